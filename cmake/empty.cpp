@@ -1,0 +1,1 @@
+// Placeholder unit for a library folder without sources yet.
