@@ -1,0 +1,114 @@
+#ifndef QIV_VISUAL_COLOR_MAP_H
+#define QIV_VISUAL_COLOR_MAP_H
+
+#include "core/numeric/ValueArray.h"
+#include "core/visual/RGBColor.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qiv
+{
+
+// Table of RGB byte triples over a value range, built from a default hue ramp or from control
+// points. Copies share the table; create() always gives the map a fresh one.
+class ColorMap
+{
+public:
+    struct Point
+    {
+        float value;
+        RGBColor color;
+    };
+    typedef std::vector<Point> Points;
+
+    explicit ColorMap( uint64_t resolution );
+    explicit ColorMap( const ValueArray<unsigned char>& table );
+    ColorMap( uint64_t resolution, float min_value, float max_value );
+    ColorMap( const ColorMap& other );
+    ColorMap& operator=( const ColorMap& other );
+    virtual ~ColorMap();
+
+    virtual const char* className() const { return "qiv::ColorMap"; }
+
+    uint64_t resolution() const { return m_resolution; }
+    float minValue() const { return m_min_value; }
+    float maxValue() const { return m_max_value; }
+    const Points& points() const { return m_points; }
+    Points& points() { return m_points; }
+    // resolution x 3 bytes: red, green, blue of entry 0, then of entry 1, ...
+    const ValueArray<unsigned char>& table() const { return m_table; }
+    ValueArray<unsigned char>& table() { return m_table; }
+
+    void setResolution( uint64_t n ) { m_resolution = n; }
+    void setRange( float min_value, float max_value )
+    {
+        m_min_value = min_value;
+        m_max_value = max_value;
+    }
+    void setMinValue( float v ) { m_min_value = v; }
+    void setMaxValue( float v ) { m_max_value = v; }
+    void setPoints( const Points& points ) { m_points = points; }
+    void setTable( const ValueArray<unsigned char>& table ) { m_table = table; }
+
+    void addPoint( float value, const RGBColor& color );
+    void addPoint( float value, unsigned char red, unsigned char green, unsigned char blue );
+    void create();
+
+    RGBColor at( float x ) const;
+
+private:
+    uint64_t m_resolution;
+    float m_min_value;
+    float m_max_value;
+    Points m_points;
+    ValueArray<unsigned char> m_table;
+};
+
+namespace detail
+{
+
+// Truncation toward zero, low 8 bits; a value outside the 64-bit range (or not a number) gives 0
+// instead of undefined behaviour.
+inline unsigned char TruncateToByte( float v )
+{
+    if ( !( v > -9.2e18f && v < 9.2e18f ) ) return 0;
+    return static_cast<unsigned char>( static_cast<uint64_t>( static_cast<int64_t>( v ) ) & 0xFFu );
+}
+
+} // end of namespace detail
+
+// Inline: on the inner loop of particle generation. Reads only entries the table holds; a value
+// that is not a number gives entry 0; an empty table gives black.
+inline RGBColor ColorMap::at( float x ) const
+{
+    const uint64_t entries = m_table.size() / 3;
+    const uint64_t n = m_resolution < entries ? m_resolution : entries;
+    if ( n == 0 ) return RGBColor();
+    const unsigned char* e = m_table.data();
+    if ( !( x > m_min_value ) ) return RGBColor( e[0], e[1], e[2] );
+    if ( x >= m_max_value ) return RGBColor( e[3 * ( n - 1 )], e[3 * ( n - 1 ) + 1], e[3 * ( n - 1 ) + 2] );
+    if ( n == 1 ) return RGBColor( e[0], e[1], e[2] );
+
+    const float t = ( ( x - m_min_value ) / ( m_max_value - m_min_value ) ) * static_cast<float>( n - 1 );
+    if ( !( t >= 0.0f ) ) return RGBColor( e[0], e[1], e[2] );
+    uint64_t k = t < static_cast<float>( n - 1 ) ? static_cast<uint64_t>( t ) : n - 1;
+    if ( k > n - 2 ) k = n - 2;
+
+    const unsigned char* pa = e + 3 * k;
+    const unsigned char* pb = pa + 3;
+    unsigned char c[3];
+    for ( int i = 0; i < 3; ++i )
+    {
+        const uint64_t a = pa[i];
+        const uint64_t b = pb[i];
+        const float d = static_cast<float>( static_cast<int>( pb[i] ) - static_cast<int>( pa[i] ) );
+        const float v = d * t + static_cast<float>( a * ( k + 1 ) ) - static_cast<float>( b * k );
+        c[i] = detail::TruncateToByte( v );
+    }
+    return RGBColor( c[0], c[1], c[2] );
+}
+
+} // end of namespace qiv
+
+#endif
