@@ -1,0 +1,341 @@
+#ifndef GLIM_CELL_CELL_BASE_H
+#define GLIM_CELL_CELL_BASE_H
+
+#include "core/numeric/Matrix33.h"
+#include "core/numeric/Vector3.h"
+#include "core/utility/Message.h"
+#include "server/cell/CellSamplingLock.h"
+#include "server/cell/Xorshift128.h"
+#include "server/object/UnstructuredVolumeObject.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+namespace glim
+{
+
+namespace detail
+{
+
+// How node values of type T enter the single-precision cell arithmetic.
+template <typename T>
+struct CellValue
+{
+    static float ToFloat( T v ) { return static_cast<float>( v ); }
+    static float Product( float f, T v ) { return f * static_cast<float>( v ); }
+};
+
+// Plain char is read as signed whatever the platform's default.
+template <>
+struct CellValue<char>
+{
+    static float ToFloat( char v ) { return static_cast<float>( static_cast<signed char>( v ) ); }
+    static float Product( float f, char v ) { return f * ToFloat( v ); }
+};
+
+// Doubles keep their precision in the product and are rounded once.
+template <>
+struct CellValue<double>
+{
+    static float ToFloat( double v ) { return static_cast<float>( v ); }
+    static float Product( float f, double v ) { return static_cast<float>( static_cast<double>( f ) * v ); }
+};
+
+} // end of namespace detail
+
+// A reusable window onto one cell of an unstructured volume: bind copies a cell's node coordinates and
+// the values of one component; the object then works at a local point of the kind's reference element.
+// The kinds supply shape functions, derivatives, a reference point, random points and the volume.
+// Nothing allocates after construction.
+template <typename T>
+class CellBase
+{
+public:
+    typedef T ValueType;
+
+    CellBase( const CellBase& ) = delete;
+    CellBase& operator=( const CellBase& ) = delete;
+
+    virtual const char* className() const { return "glim::CellBase"; }
+
+    virtual ~CellBase() { this->freeArrays(); }
+
+    virtual void updateInterpolationFunctions( const qiv::Vector3<float>& local ) = 0;
+    virtual void updateDifferentialFunctions( const qiv::Vector3<float>& local ) = 0;
+
+    // The caller guarantees index < number of cells and component < veclen; the volume has passed
+    // UnstructuredVolumeObject::validate, so the node indices are in range.
+    virtual void bind( const uint32_t index, const uint64_t component = 0 )
+    {
+        const uint64_t n_nodes = m_nnodes;
+        const uint32_t* connections = m_reference_volume->connections().data();
+        const float* coords = m_reference_volume->coords().data();
+        const T* values = m_reference_volume->values().template dataAs<T>();
+        const uint64_t offset = component * m_reference_volume->numberOfNodes();
+        const uint64_t first = static_cast<uint64_t>( index ) * n_nodes;
+        for ( uint64_t i = 0; i < n_nodes; ++i )
+        {
+            const uint64_t node = connections[first + i];
+            const float* p = coords + 3 * node;
+            m_scalars[i] = values[offset + node];
+            m_vertices[i].set( p[0], p[1], p[2] );
+            m_vertices_vec[3 * i] = p[0];
+            m_vertices_vec[3 * i + 1] = p[1];
+            m_vertices_vec[3 * i + 2] = p[2];
+        }
+    }
+
+    virtual void setGlobalPoint( const qiv::Vector3<float>& global )
+    {
+        m_global_point = global;
+        const qiv::Vector3<float> local = this->globalToLocal( global );
+        this->setLocalPoint( local );
+    }
+
+    virtual void setLocalPoint( const qiv::Vector3<float>& local )
+    {
+        m_local_point = local;
+        this->updateInterpolationFunctions( local );
+        this->updateDifferentialFunctions( local );
+    }
+
+    virtual void setReferencePoint() = 0;
+
+    // Newton iteration from (1/4, 1/4, 1/4); the last iterate when it does not converge in 100 steps.
+    virtual qiv::Vector3<float> globalToLocal( const qiv::Vector3<float>& global )
+    {
+        const double tolerance = static_cast<double>( 1.0e-6f );
+        qiv::Vector3<float> p( 0.25f, 0.25f, 0.25f );
+        for ( int step = 0; step < 100; ++step )
+        {
+            this->setLocalPoint( p );
+            const qiv::Vector3<float> x = this->localToGlobal( p );
+            const qiv::Vector3<float> r( global.x() - x.x(), global.y() - x.y(), global.z() - x.z() );
+            qiv::Matrix33<float> a = this->jacobianMatrix().transposed();
+            a.invert();
+            const qiv::Vector3<float> d = Product( a, r );
+            const double length = std::sqrt( static_cast<double>( d.x() * d.x() ) +
+                                              static_cast<double>( d.y() * d.y() ) +
+                                              static_cast<double>( d.z() * d.z() ) );
+            if ( length < tolerance ) break;
+            p.set( p.x() + d.x(), p.y() + d.y(), p.z() + d.z() );
+        }
+        return p;
+    }
+
+    // Global position of the current local point; the argument is not used.
+    virtual qiv::Vector3<float> localToGlobal( const qiv::Vector3<float>& local ) const
+    {
+        (void)local;
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+        for ( uint64_t i = 0; i < m_nnodes; ++i )
+        {
+            const float n = m_interpolation_functions[i];
+            x = x + n * m_vertices[i].x();
+            y = y + n * m_vertices[i].y();
+            z = z + n * m_vertices[i].z();
+        }
+        return qiv::Vector3<float>( x, y, z );
+    }
+
+    virtual qiv::Vector3<float> randomSampling() const
+    {
+        QIV_ERROR( "'randomSampling' is not implemented." );
+        return qiv::Vector3<float>( 0.0f, 0.0f, 0.0f );
+    }
+
+    virtual float volume() const
+    {
+        QIV_ERROR( "'volume' is not implemented." );
+        return 0.0f;
+    }
+
+    virtual float averagedScalar()
+    {
+        float sum = 0.0f;
+        for ( uint64_t i = 0; i < m_nnodes; ++i ) sum = sum + detail::CellValue<T>::ToFloat( m_scalars[i] );
+        return sum * ( 1.0f / static_cast<float>( m_nnodes ) );
+    }
+
+    virtual float scalar()
+    {
+        float sum = 0.0f;
+        for ( uint64_t i = 0; i < m_nnodes; ++i )
+        {
+            sum = sum + detail::CellValue<T>::Product( m_interpolation_functions[i], m_scalars[i] );
+        }
+        return sum;
+    }
+
+    virtual qiv::Vector3<float> gradient()
+    {
+        const float* ds = m_differential_functions;
+        const float* dt = m_differential_functions + m_nnodes;
+        const float* du = m_differential_functions + 2 * m_nnodes;
+        float ls = 0.0f;
+        float lt = 0.0f;
+        float lu = 0.0f;
+        for ( uint64_t i = 0; i < m_nnodes; ++i )
+        {
+            ls = ls + detail::CellValue<T>::Product( ds[i], m_scalars[i] );
+            lt = lt + detail::CellValue<T>::Product( dt[i], m_scalars[i] );
+            lu = lu + detail::CellValue<T>::Product( du[i], m_scalars[i] );
+        }
+        qiv::Matrix33<float> j = this->jacobianMatrix();
+        float det = 0.0f;
+        j.invert( &det );
+        if ( std::fabs( static_cast<double>( det ) ) < 1.0e-6 ) return qiv::Vector3<float>( 0.0f, 0.0f, 0.0f );
+        return Product( j, qiv::Vector3<float>( ls, lt, lu ) );
+    }
+
+    virtual float scalarAtReferencePoint()
+    {
+        this->setReferencePoint();
+        return this->scalar();
+    }
+
+    // Row r: derivative of the global position by the r-th local coordinate.
+    qiv::Matrix33<float> jacobianMatrix() const
+    {
+        qiv::Matrix33<float> j;
+        for ( int r = 0; r < 3; ++r )
+        {
+            const float* dn = m_differential_functions + static_cast<uint64_t>( r ) * m_nnodes;
+            for ( int c = 0; c < 3; ++c )
+            {
+                float sum = 0.0f;
+                for ( uint64_t i = 0; i < m_nnodes; ++i ) sum = sum + dn[i] * m_vertices_vec[3 * i + c];
+                j( r, c ) = sum;
+            }
+        }
+        return j;
+    }
+
+    uint64_t numberOfCellNodes() const { return m_nnodes; }
+    const qiv::Vector3<float>* vertices() const { return m_vertices; }
+    const T* scalars() const { return m_scalars; }
+    const float* interpolationFunctions() const { return m_interpolation_functions; }
+    const float* differentialFunctions() const { return m_differential_functions; }
+    const qiv::Vector3<float>& localPoint() const { return m_local_point; }
+    const qiv::Vector3<float>& globalPoint() const { return m_global_point; }
+    const UnstructuredVolumeObject* referenceVolume() const { return m_reference_volume; }
+
+    // count (at most 3) consecutive steps of the generator of T, under the cell sampling lock, as
+    // uniforms in [0, 1). Only the steps are locked.
+    void drawUniforms( float* uniforms, const int count ) const
+    {
+        uint32_t w[3];
+        {
+            std::lock_guard<std::mutex> guard( cellSamplingLock );
+            for ( int i = 0; i < count; ++i ) w[i] = s_generator.next();
+        }
+        for ( int i = 0; i < count; ++i ) uniforms[i] = Xorshift128::ToUniform( w[i] );
+    }
+
+    // The generator shared by all cells of value type T, on every thread, for the life of the process.
+    static Xorshift128& RandomGenerator() { return s_generator; }
+
+protected:
+    CellBase( const UnstructuredVolumeObject* volume, const uint64_t nnodes ):
+        m_nnodes( nnodes ),
+        m_vertices( nullptr ),
+        m_scalars( nullptr ),
+        m_interpolation_functions( nullptr ),
+        m_differential_functions( nullptr ),
+        m_vertices_vec( nullptr ),
+        m_global_point( 0.0f, 0.0f, 0.0f ),
+        m_local_point( 0.0f, 0.0f, 0.0f ),
+        m_reference_volume( volume )
+    {
+        this->allocate();
+    }
+
+    // randomSampling and volume are const but move the current point: the cell is never a const object
+    // while in use, it is only handed out through const references.
+    void positionAt( const qiv::Vector3<float>& local ) const { const_cast<CellBase*>( this )->setLocalPoint( local ); }
+    void setGlobalPointOnly( const qiv::Vector3<float>& global ) const { m_global_point = global; }
+
+    // Matrix times column vector, each component summed in order in single precision.
+    static qiv::Vector3<float> Product( const qiv::Matrix33<float>& m, const qiv::Vector3<float>& v )
+    {
+        float r[3];
+        for ( int i = 0; i < 3; ++i )
+        {
+            float sum = m( i, 0 ) * v.x();
+            sum = sum + m( i, 1 ) * v.y();
+            sum = sum + m( i, 2 ) * v.z();
+            r[i] = sum;
+        }
+        return qiv::Vector3<float>( r[0], r[1], r[2] );
+    }
+
+    uint64_t m_nnodes;
+    qiv::Vector3<float>* m_vertices;
+    T* m_scalars;
+    float* m_interpolation_functions;
+    float* m_differential_functions;
+    float* m_vertices_vec;
+    mutable qiv::Vector3<float> m_global_point;
+    mutable qiv::Vector3<float> m_local_point;
+    const UnstructuredVolumeObject* m_reference_volume;
+
+private:
+    template <typename U>
+    static U* AllocateZeroed( const uint64_t n, const char* name )
+    {
+        try
+        {
+            return new U[static_cast<size_t>( n )]();
+        }
+        catch ( const std::bad_alloc& )
+        {
+            QIV_ERROR( "Cannot allocate memory for '%s'", name );
+            throw;
+        }
+    }
+
+    void allocate()
+    {
+        try
+        {
+            m_vertices = AllocateZeroed<qiv::Vector3<float>>( m_nnodes, "m_vertices" );
+            m_scalars = AllocateZeroed<T>( m_nnodes, "m_scalars" );
+            m_interpolation_functions = AllocateZeroed<float>( m_nnodes, "m_interpolation_functions" );
+            m_differential_functions = AllocateZeroed<float>( 3 * m_nnodes, "m_differential_functions" );
+            m_vertices_vec = AllocateZeroed<float>( 3 * m_nnodes, "m_vertices_vec" );
+        }
+        catch ( ... )
+        {
+            this->freeArrays();
+            throw;
+        }
+    }
+
+    void freeArrays()
+    {
+        delete[] m_vertices;
+        delete[] m_scalars;
+        delete[] m_interpolation_functions;
+        delete[] m_differential_functions;
+        delete[] m_vertices_vec;
+        m_vertices = nullptr;
+        m_scalars = nullptr;
+        m_interpolation_functions = nullptr;
+        m_differential_functions = nullptr;
+        m_vertices_vec = nullptr;
+    }
+
+    static Xorshift128 s_generator;
+};
+
+template <typename T>
+Xorshift128 CellBase<T>::s_generator;
+
+} // end of namespace glim
+
+#endif

@@ -1,0 +1,129 @@
+#ifndef GLIM_CELL_TETRAHEDRAL_CELL_H
+#define GLIM_CELL_TETRAHEDRAL_CELL_H
+
+#include "server/cell/CellBase.h"
+
+#include <cmath>
+
+namespace glim
+{
+
+// Four-node linear tetrahedron. Nodes 0, 1, 2 sit at the local unit points, node 3 at the origin; the
+// map from local to global coordinates is affine, so the inverse and the volume are closed forms.
+template <typename T>
+class TetrahedralCell : public CellBase<T>
+{
+    typedef CellBase<T> Base;
+
+public:
+    enum
+    {
+        NumberOfNodes = 4
+    };
+
+    // N is fixed at 4 rather than taken from the volume's cell type: a volume of another kind must
+    // not make the shape functions write past the arrays.
+    explicit TetrahedralCell( const UnstructuredVolumeObject* volume ): Base( volume, NumberOfNodes )
+    {
+        this->updateInterpolationFunctions( this->m_local_point );
+        this->updateDifferentialFunctions( this->m_local_point );
+    }
+
+    const char* className() const override { return "glim::TetrahedralCell"; }
+
+    void updateInterpolationFunctions( const qiv::Vector3<float>& local ) override
+    {
+        const float s = local.x();
+        const float t = local.y();
+        const float u = local.z();
+        float* n = this->m_interpolation_functions;
+        n[0] = s;
+        n[1] = t;
+        n[2] = u;
+        n[3] = ( ( 1.0f - s ) - t ) - u;
+    }
+
+    // The derivatives are constant.
+    void updateDifferentialFunctions( const qiv::Vector3<float>& local ) override
+    {
+        (void)local;
+        static const float table[12] = { 1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f };
+        float* d = this->m_differential_functions;
+        for ( int i = 0; i < 12; ++i ) d[i] = table[i];
+    }
+
+    void setReferencePoint() override { this->setLocalPoint( qiv::Vector3<float>( 0.25f, 0.25f, 0.25f ) ); }
+
+    // Direct inverse of the affine map; no singularity test (a degenerate cell gives non-finite numbers).
+    qiv::Vector3<float> globalToLocal( const qiv::Vector3<float>& global ) override
+    {
+        const qiv::Vector3<float>* v = this->m_vertices;
+        const qiv::Vector3<float> a = v[0] - v[3];
+        const qiv::Vector3<float> b = v[1] - v[3];
+        const qiv::Vector3<float> c = v[2] - v[3];
+        qiv::Matrix33<float> m( a.x(), b.x(), c.x(), a.y(), b.y(), c.y(), a.z(), b.z(), c.z() );
+        m.invert();
+        return Base::Product( m, global - v[3] );
+    }
+
+    // Evaluates its argument; neither reads nor changes the current point.
+    qiv::Vector3<float> localToGlobal( const qiv::Vector3<float>& local ) const override { return this->map( local ); }
+
+    qiv::Vector3<float> randomSampling() const override
+    {
+        float u[3];
+        this->drawUniforms( u, 3 );
+        const qiv::Vector3<float> p = FoldIntoTetrahedron( u[0], u[1], u[2] );
+        this->positionAt( p );
+        const qiv::Vector3<float> x = this->map( p );
+        this->m_global_point = x;
+        return x;
+    }
+
+    // The factor is 0.166666, not 1/6: every volume comes out about 4 parts in a million low, as the
+    // particle counts that depend on it expect.
+    float volume() const override
+    {
+        const qiv::Vector3<float>* v = this->m_vertices;
+        const qiv::Vector3<float> a = v[1] - v[0];
+        const qiv::Vector3<float> b = v[2] - v[0];
+        const qiv::Vector3<float> c = v[3] - v[0];
+        const float cx = a.y() * b.z() - a.z() * b.y();
+        const float cy = a.z() * b.x() - a.x() * b.z();
+        const float cz = a.x() * b.y() - a.y() * b.x();
+        const float triple = ( cx * c.x() + cy * c.y() ) + cz * c.z();
+        return std::fabs( triple ) * 0.166666f;
+    }
+
+    // Folds a uniform point of the unit cube into a uniform point of the reference tetrahedron: the
+    // cube splits into four corner tetrahedra, reflected onto the reference one, and a central one of
+    // twice their volume, mapped with the factor 1/2.
+    static qiv::Vector3<float> FoldIntoTetrahedron( const float u1, const float u2, const float u3 )
+    {
+        if ( ( u2 + u1 ) + u3 <= 1.0f ) return qiv::Vector3<float>( u1, u2, u3 );
+        if ( ( u1 - u2 ) + u3 >= 1.0f ) return qiv::Vector3<float>( 1.0f - u3, 1.0f - u1, u2 );
+        if ( ( u2 + u1 ) - u3 >= 1.0f ) return qiv::Vector3<float>( 1.0f - u1, 1.0f - u2, u3 );
+        if ( ( u2 - u1 ) + u3 >= 1.0f ) return qiv::Vector3<float>( 1.0f - u3, u1, 1.0f - u2 );
+        const float h1 = 0.5f * u1;
+        const float h2 = 0.5f * u2;
+        const float h3 = 0.5f * u3;
+        return qiv::Vector3<float>( ( ( h1 - h2 ) - h3 ) + 0.5f, ( ( h2 - h1 ) - h3 ) + 0.5f, ( h3 - ( h2 + h1 ) ) + 0.5f );
+    }
+
+private:
+    qiv::Vector3<float> map( const qiv::Vector3<float>& p ) const
+    {
+        const qiv::Vector3<float>* v = this->m_vertices;
+        float r[3];
+        for ( int c = 0; c < 3; ++c )
+        {
+            const float x3 = v[3][c];
+            r[c] = x3 + ( ( ( p.x() * ( v[0][c] - x3 ) + 0.0f ) + p.y() * ( v[1][c] - x3 ) ) + p.z() * ( v[2][c] - x3 ) );
+        }
+        return qiv::Vector3<float>( r[0], r[1], r[2] );
+    }
+};
+
+} // end of namespace glim
+
+#endif

@@ -1,0 +1,157 @@
+#include "server/object/VolumeObjectBase.h"
+
+#include "core/utility/Message.h"
+
+#include <cmath>
+#include <limits>
+
+namespace glim
+{
+
+namespace
+{
+
+// Integer squares are formed in double: identical to the integer square wherever that does not
+// overflow, and still the true square where it would.
+template <typename T>
+inline double Square( T v )
+{
+    const double d = static_cast<double>( v );
+    return d * d;
+}
+
+template <>
+inline double Square<float>( float v )
+{
+    return static_cast<double>( v * v );
+}
+
+template <typename T>
+bool ValueRange( const qiv::AnyValueArray& values, uint64_t veclen, uint64_t nnodes, double* min_value, double* max_value )
+{
+    uint64_t count = 0;
+    if ( __builtin_mul_overflow( veclen, nnodes, &count ) || values.size() < count )
+    {
+        QIV_ERROR( "Value array holds %llu values, fewer than veclen x number of nodes.",
+                   static_cast<unsigned long long>( values.size() ) );
+        return false;
+    }
+    const T* v = values.dataAs<T>();
+    if ( veclen == 1 )
+    {
+        if ( count == 0 ) return false;
+        T lo = v[0];
+        T hi = v[0];
+        for ( uint64_t i = 0; i < count; ++i )
+        {
+            if ( v[i] < lo ) lo = v[i];
+            if ( v[i] > hi ) hi = v[i];
+        }
+        *min_value = static_cast<double>( lo );
+        *max_value = static_cast<double>( hi );
+        return true;
+    }
+
+    double lo = std::numeric_limits<double>::max();
+    double hi = std::numeric_limits<double>::min();
+    if ( veclen > 0 )
+    {
+        for ( uint64_t n = 0; n < nnodes; ++n )
+        {
+            double sum = 0.0;
+            for ( uint64_t k = 0; k < veclen; ++k ) sum += Square<T>( v[k * nnodes + n] );
+            if ( sum < lo ) lo = sum;
+            if ( sum > hi ) hi = sum;
+        }
+    }
+    *min_value = std::sqrt( lo );
+    *max_value = std::sqrt( hi );
+    return true;
+}
+
+} // end of namespace
+
+VolumeObjectBase::VolumeObjectBase():
+    ObjectBase(),
+    m_label(),
+    m_veclen( 0 ),
+    m_coords(),
+    m_values(),
+    m_has_min_max_values( false ),
+    m_min_value( 0.0 ),
+    m_max_value( 0.0 ),
+    m_coordinate_synthesis( nullptr )
+{
+}
+
+VolumeObjectBase::~VolumeObjectBase()
+{
+    delete m_coordinate_synthesis;
+    m_coordinate_synthesis = nullptr;
+    m_values.release();
+    m_coords.release();
+}
+
+VolumeObjectBase* VolumeObjectBase::DownCast( ObjectBase* object )
+{
+    if ( object->objectType() != ObjectBase::Volume )
+    {
+        QIV_ERROR( "Input object is not a volume object." );
+        return nullptr;
+    }
+    return static_cast<VolumeObjectBase*>( object );
+}
+
+const VolumeObjectBase* VolumeObjectBase::DownCast( const ObjectBase* object )
+{
+    if ( object->objectType() != ObjectBase::Volume )
+    {
+        QIV_ERROR( "Input object is not a volume object." );
+        return nullptr;
+    }
+    return static_cast<const VolumeObjectBase*>( object );
+}
+
+void VolumeObjectBase::setMinMaxValues( double min_value, double max_value )
+{
+    m_min_value = min_value;
+    m_max_value = max_value;
+    m_has_min_max_values = true;
+}
+
+void VolumeObjectBase::setCoordinateSynthesis( const CoordinateSynthesis* synthesis )
+{
+    delete m_coordinate_synthesis;
+    m_coordinate_synthesis = nullptr;
+    if ( synthesis )
+    {
+        m_coordinate_synthesis = new CoordinateSynthesis( std::string(), std::string(), std::string(), 0 );
+        *m_coordinate_synthesis = *synthesis;
+    }
+}
+
+void VolumeObjectBase::updateMinMaxValues()
+{
+    const qiv::AnyValue::TypeInfo* type = m_values.typeInfo();
+    if ( !type ) return;
+    const uint64_t nnodes = this->numberOfNodes();
+    double lo = 0.0;
+    double hi = 0.0;
+    bool done = false;
+    if ( m_values.isTypeOf<char>() ) done = ValueRange<char>( m_values, m_veclen, nnodes, &lo, &hi );
+    else if ( m_values.isTypeOf<short>() ) done = ValueRange<short>( m_values, m_veclen, nnodes, &lo, &hi );
+    else if ( m_values.isTypeOf<int>() ) done = ValueRange<int>( m_values, m_veclen, nnodes, &lo, &hi );
+    else if ( m_values.isTypeOf<long long>() ) done = ValueRange<long long>( m_values, m_veclen, nnodes, &lo, &hi );
+    else if ( m_values.isTypeOf<unsigned char>() ) done = ValueRange<unsigned char>( m_values, m_veclen, nnodes, &lo, &hi );
+    else if ( m_values.isTypeOf<unsigned short>() ) done = ValueRange<unsigned short>( m_values, m_veclen, nnodes, &lo, &hi );
+    else if ( m_values.isTypeOf<unsigned int>() ) done = ValueRange<unsigned int>( m_values, m_veclen, nnodes, &lo, &hi );
+    else if ( m_values.isTypeOf<unsigned long long>() )
+        done = ValueRange<unsigned long long>( m_values, m_veclen, nnodes, &lo, &hi );
+    else if ( m_values.isTypeOf<float>() ) done = ValueRange<float>( m_values, m_veclen, nnodes, &lo, &hi );
+    else if ( m_values.isTypeOf<double>() ) done = ValueRange<double>( m_values, m_veclen, nnodes, &lo, &hi );
+    if ( !done ) return;
+    this->setMinMaxValues( lo, hi );
+}
+
+} // end of namespace glim
+
