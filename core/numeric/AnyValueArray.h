@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <typeinfo>
 
@@ -86,12 +87,19 @@ public:
     void* allocate( uint64_t n )
     {
         this->release();
-        m_type = new AnyValue::SetTypeInfo<T>();
+        // Never raises: a failed block, descriptor or share block leaves data null for the caller to test.
+        m_type = new ( std::nothrow ) AnyValue::SetTypeInfo<T>();
         m_element_size = sizeof( T );
         m_size = n;
-        m_counter = new ShareCount( &AnyValueArray::FreeBlock<T> );
         const size_t bytes = SaturatedByteSize( n, sizeof( T ) );
-        m_data = ( bytes == SIZE_MAX ) ? nullptr : AllocateBlock<T>( n, bytes );
+        void* data = ( bytes == SIZE_MAX ) ? nullptr : AllocateBlock<T>( n, bytes );
+        m_counter = new ( std::nothrow ) ShareCount( &AnyValueArray::FreeBlock<T> );
+        if ( !m_counter )
+        {
+            if ( data ) FreeBlock<T>( data );
+            data = nullptr;
+        }
+        m_data = data;
         return m_data;
     }
 

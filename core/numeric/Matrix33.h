@@ -110,18 +110,19 @@ public:
 
     Matrix33& operator*=( const Matrix33& other )
     {
-        const Matrix33 a( *this );
+        // Into a temporary: other may be this matrix.
+        Matrix33 result;
         for ( int r = 0; r < 3; ++r )
         {
             for ( int c = 0; c < 3; ++c )
             {
-                T sum = a( r, 0 ) * other( 0, c );
-                sum = sum + a( r, 1 ) * other( 1, c );
-                sum = sum + a( r, 2 ) * other( 2, c );
-                m_elements[3 * r + c] = sum;
+                T sum = ( *this )( r, 0 ) * other( 0, c );
+                sum = sum + ( *this )( r, 1 ) * other( 1, c );
+                sum = sum + ( *this )( r, 2 ) * other( 2, c );
+                result( r, c ) = sum;
             }
         }
-        return *this;
+        return *this = result;
     }
 
     Matrix33& operator+=( const Matrix33& other )

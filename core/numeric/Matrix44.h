@@ -113,17 +113,18 @@ public:
 
     Matrix44& operator*=( const Matrix44& other )
     {
-        const Matrix44 a( *this );
+        // Into a temporary: other may be this matrix.
+        Matrix44 result;
         for ( int r = 0; r < 4; ++r )
         {
             for ( int c = 0; c < 4; ++c )
             {
-                T sum = a( r, 0 ) * other( 0, c );
-                for ( int k = 1; k < 4; ++k ) sum = sum + a( r, k ) * other( k, c );
-                m_elements[4 * r + c] = sum;
+                T sum = ( *this )( r, 0 ) * other( 0, c );
+                for ( int k = 1; k < 4; ++k ) sum = sum + ( *this )( r, k ) * other( k, c );
+                result( r, c ) = sum;
             }
         }
-        return *this;
+        return *this = result;
     }
 
     Matrix44& operator+=( const Matrix44& other )
