@@ -254,3 +254,22 @@ TEST( OpacityMap, SettersChangeTableOnlyAtCreate )
     map.create();
     EXPECT_EQ( ( std::vector<float>{ 0.0f, 0.25f, 0.5f, 0.75f, 1.0f } ), Entries( map ) );
 }
+
+TEST( OpacityMap, SamplePositionsAccumulate )
+{
+    // Points placed at the accumulated sample positions are reproduced exactly; from entry 6 on the
+    // accumulated position differs from lo + i x step by more than the match tolerance.
+    const float step = 1000.0f / 7.0f;
+    std::vector<float> xs;
+    float x = 0.0f;
+    for ( int i = 0; i < 8; ++i, x += step ) xs.push_back( x );
+    ASSERT_NE( 6.0f * step, xs[6] );
+
+    qiv::OpacityMap map( 8, 0.0f, 1000.0f );
+    const float opacities[] = { 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f };
+    for ( int i = 6; i >= 0; --i ) map.addPoint( xs[i], opacities[i] );
+    map.create();
+    // The last sample lies past every point (1000.0001 > 1000): it takes the implicit point at hi.
+    EXPECT_EQ( ( std::vector<float>{ 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 1.0f } ), Entries( map ) );
+    EXPECT_EQ( 8u, map.points().size() );
+}
