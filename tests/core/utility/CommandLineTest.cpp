@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,7 +67,23 @@ struct Outcome
 // Line numbers of the reporting site are not part of the contract.
 std::string WithoutLineNumbers( const std::string& text )
 {
-    return std::regex_replace( text, std::regex( "(\tFILE: [^\n]*) \\([0-9]+\\)" ), "$1 (#)" );
+    std::string out;
+    std::string::size_type pos = 0;
+    while ( pos < text.size() )
+    {
+        std::string::size_type end = text.find( '\n', pos );
+        if ( end == std::string::npos ) end = text.size();
+        std::string line = text.substr( pos, end - pos );
+        const std::string::size_type open = line.rfind( " (" );
+        if ( line.compare( 0, 7, "\tFILE: " ) == 0 && open != std::string::npos && line.back() == ')' )
+        {
+            line = line.substr( 0, open ) + " (#)";
+        }
+        out += line;
+        if ( end < text.size() ) out += '\n';
+        pos = end + 1;
+    }
+    return out;
 }
 
 // Runs parse in a child process the way the server's client does (exit 1 when parsing fails) and
