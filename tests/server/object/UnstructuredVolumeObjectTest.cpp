@@ -1,0 +1,158 @@
+#include "server/object/UnstructuredVolumeObject.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using qiv::Vector3;
+
+// Two tetrahedra over five nodes, one float value per node.
+void MakeTwoTetrahedra( glim::UnstructuredVolumeObject& v )
+{
+    const float xyz[] = { 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1 };
+    const unsigned int conn[] = { 0, 1, 2, 3, 1, 2, 3, 4 };
+    qiv::AnyValueArray values;
+    float* p = static_cast<float*>( values.allocate<float>( 5 ) );
+    for ( int i = 0; i < 5; ++i ) p[i] = static_cast<float>( i ) - 1.0f;
+    v.setVeclen( 1 );
+    v.setNumberOfNodes( 5 );
+    v.setNumberOfCells( 2 );
+    v.setCellType( glim::VolumeObjectBase::Tetrahedra );
+    v.setCoords( qiv::ValueArray<float>( xyz, 15 ) );
+    v.setConnections( qiv::ValueArray<unsigned int>( conn, 8 ) );
+    v.setValues( values );
+}
+
+TEST( UnstructuredVolumeObjectTest, VirtualOperations )
+{
+    glim::UnstructuredVolumeObject v;
+    EXPECT_STREQ( "glim::UnstructuredVolumeObject", v.className() );
+    EXPECT_EQ( glim::ObjectBase::Volume, v.objectType() );
+    EXPECT_EQ( glim::VolumeObjectBase::Unstructured, v.volumeType() );
+    EXPECT_EQ( 4, v.gridType() );
+    EXPECT_EQ( glim::VolumeObjectBase::UnknownCellType, v.cellType() );
+    EXPECT_EQ( 0u, v.numberOfNodes() );
+    EXPECT_EQ( 0u, v.numberOfCells() );
+}
+
+TEST( UnstructuredVolumeObjectTest, CellTypeNames )
+{
+    const struct
+    {
+        int type;
+        const char* name;
+        uint64_t nodes;
+    } cases[] = {
+        { 0, "unknown cell type", 0 }, { 1, "point", 1 },       { 2, "unknown cell type", 0 },
+        { 3, "triangle", 3 },          { 4, "tetrahedra", 4 },  { 5, "pyramid", 5 },
+        { 6, "prism", 6 },             { 7, "unknown cell type", 0 }, { 8, "hexahedra", 8 },
+        { 9, "triangle2", 6 },         { 10, "quadratic tetrahedra", 10 }, { 11, "quadratic", 4 },
+        { 12, "quadratic2", 8 },       { 13, "unknown cell type", 0 }, { 20, "quadratic hexahedra", 20 },
+        { 21, "unknown cell type", 0 }, { -1, "unknown cell type", 0 },
+    };
+    for ( const auto& c : cases )
+    {
+        EXPECT_EQ( c.name, glim::UnstructuredVolumeObject::cellTypeName( c.type ) ) << c.type;
+        EXPECT_EQ( c.nodes, glim::UnstructuredVolumeObject::NumberOfCellNodes( c.type ) ) << c.type;
+    }
+}
+
+TEST( UnstructuredVolumeObjectTest, PrintsSummaryAndComputesTheRangeOnce )
+{
+    glim::UnstructuredVolumeObject empty;
+    std::ostringstream e;
+    e << empty << "\n";
+    EXPECT_EQ( "Object type:  unstructured volume object\nCell type:  unknown cell type\nNumber of nodes:  0\n"
+               "Number of cells:  0\nMin. value:  0\nMax. value:  0\n",
+               e.str() );
+
+    glim::UnstructuredVolumeObject v;
+    MakeTwoTetrahedra( v );
+    EXPECT_FALSE( v.hasMinMaxValues() );
+    std::ostringstream a;
+    a << v;
+    EXPECT_TRUE( v.hasMinMaxValues() );
+    EXPECT_EQ( "Object type:  unstructured volume object\nCell type:  tetrahedra\nNumber of nodes:  5\n"
+               "Number of cells:  2\nMin. value:  -1\nMax. value:  3",
+               a.str() );
+    // Once set, the range is not recomputed.
+    v.values().dataAs<float>()[0] = -50.0f;
+    std::ostringstream b;
+    b << v;
+    EXPECT_EQ( a.str(), b.str() );
+}
+
+TEST( UnstructuredVolumeObjectTest, BoundingBoxFromNodesKeepsTheFileExternalBox )
+{
+    glim::UnstructuredVolumeObject v;
+    MakeTwoTetrahedra( v );
+    v.setMinMaxExternalCoords( Vector3<float>( -2, -2, -2 ), Vector3<float>( 2, 2, 2 ) );
+    v.updateMinMaxCoords();
+    EXPECT_EQ( Vector3<float>( 0, 0, 0 ), v.minObjectCoord() );
+    EXPECT_EQ( Vector3<float>( 1, 1, 1 ), v.maxObjectCoord() );
+    EXPECT_EQ( Vector3<float>( -2, -2, -2 ), v.minExternalCoord() );
+
+    glim::UnstructuredVolumeObject w;
+    MakeTwoTetrahedra( w );
+    w.updateMinMaxCoords();
+    EXPECT_EQ( Vector3<float>( 1, 1, 1 ), w.maxExternalCoord() );
+
+    // No nodes: nothing to read, the default boxes stay.
+    glim::UnstructuredVolumeObject none;
+    none.updateMinMaxCoords();
+    EXPECT_FALSE( none.hasMinMaxObjectCoords() );
+}
+
+TEST( UnstructuredVolumeObjectTest, ValidateAcceptsASoundVolume )
+{
+    glim::UnstructuredVolumeObject v;
+    MakeTwoTetrahedra( v );
+    EXPECT_EQ( "", v.validationError() );
+    EXPECT_TRUE( v.validate() );
+}
+
+TEST( UnstructuredVolumeObjectTest, ValidateRejectsBrokenVolumes )
+{
+    typedef void ( *Break )( glim::UnstructuredVolumeObject& );
+    const struct
+    {
+        const char* what;
+        Break apply;
+        const char* words;
+    } cases[] = {
+        { "unknown kind", []( glim::UnstructuredVolumeObject& v ) { v.setCellType( glim::VolumeObjectBase::CellType( 7 ) ); },
+          "unknown cell type" },
+        { "index outside the nodes", []( glim::UnstructuredVolumeObject& v ) { v.connections()[5] = 5; },
+          "connection index 5 of cell 1" },
+        { "short connections", []( glim::UnstructuredVolumeObject& v ) { v.setNumberOfCells( 3 ); }, "connection array" },
+        { "short coordinates", []( glim::UnstructuredVolumeObject& v ) { v.setCoords( qiv::ValueArray<float>( 14 ) ); },
+          "coordinate array" },
+        { "short values", []( glim::UnstructuredVolumeObject& v ) { v.setVeclen( 2 ); }, "value array" },
+        { "no value type", []( glim::UnstructuredVolumeObject& v ) { v.setValues( qiv::AnyValueArray() ); },
+          "element type" },
+        { "veclen 0", []( glim::UnstructuredVolumeObject& v ) { v.setVeclen( 0 ); }, "veclen" },
+        { "overflowing cell count",
+          []( glim::UnstructuredVolumeObject& v ) { v.setNumberOfCells( 0x4000000000000001ull ); }, "cells" },
+        { "overflowing node count",
+          []( glim::UnstructuredVolumeObject& v ) { v.setNumberOfNodes( 0x6000000000000000ull ); }, "coordinate array" },
+    };
+    for ( const auto& c : cases )
+    {
+        glim::UnstructuredVolumeObject v;
+        MakeTwoTetrahedra( v );
+        c.apply( v );
+        const std::string error = v.validationError();
+        EXPECT_NE( std::string::npos, error.find( c.words ) ) << c.what << ": " << error;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE( v.validate() ) << c.what;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE( std::string::npos, err.find( "Invalid unstructured volume: " + error ) ) << c.what;
+    }
+}
+
+} // namespace
