@@ -1,0 +1,75 @@
+#include "server/synthesis/FunctionCore_opDiv.h"
+
+#include "server/synthesis/FunctionCore_opAdd.h"
+#include "server/synthesis/FunctionCore_opConst.h"
+#include "server/synthesis/FunctionCore_opDiv.h"
+#include "server/synthesis/FunctionCore_opLog.h"
+#include "server/synthesis/FunctionCore_opMul.h"
+#include "server/synthesis/FunctionCore_opSub.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace FuncParser
+{
+
+FunctionCore_opDiv::FunctionCore_opDiv( FunctionCore* left, FunctionCore* right ):
+    m_left( Hold( left ) ), m_right( Hold( right ) )
+{
+}
+
+FunctionCore_opDiv::FunctionCore_opDiv( FunctionCore* left, FunctionCore* right, int32_t id ):
+    FunctionCore( id ), m_left( Hold( left ) ), m_right( Hold( right ) )
+{
+}
+
+FunctionCore_opDiv::~FunctionCore_opDiv()
+{
+    Release( m_left );
+    Release( m_right );
+}
+
+FunctionCore* FunctionCore_opDiv::clone() const { return new FunctionCore_opDiv( m_left, m_right, m_id ); }
+
+bool FunctionCore_opDiv::dependsOn( const char* name ) const
+{
+    return m_left->dependsOn( name ) || m_right->dependsOn( name );
+}
+
+double FunctionCore_opDiv::evaluate() const
+{
+    // The same node on both sides is 1, for 0 and infinities too.
+    if ( m_left == m_right ) return 1.0;
+    return m_left->evaluate() / m_right->evaluate();
+}
+
+double FunctionCore_opDiv::derivativeValue( const FunctionCore* variable ) const
+{
+    if ( m_id == variable->id() ) return 1.0;
+    if ( m_left == m_right ) return 0.0;
+    const double u = m_left->evaluate();
+    const double v = m_right->evaluate();
+    const double du = m_left->derivativeValue( variable );
+    const double dv = m_right->derivativeValue( variable );
+    return ( du - dv * ( u / v ) ) / v;
+}
+
+FunctionCore* FunctionCore_opDiv::derivative( const FunctionCore* variable )
+{
+    if ( m_id == variable->id() ) return new FunctionCore_opConst( 1.0 );
+    if ( m_left == m_right ) return new FunctionCore_opConst( 0.0 );
+    FunctionCore* du = m_left->derivative( variable );
+    FunctionCore* dv = m_right->derivative( variable );
+    return new FunctionCore_opDiv( new FunctionCore_opSub( du, new FunctionCore_opMul( this, dv ) ), m_right );
+}
+
+char* FunctionCore_opDiv::toString() const { return Join( "", m_left, " / (", m_right, ")" ); }
+
+int32_t FunctionCore_opDiv::simplifyClass() const
+{
+    char* a = m_left->toString();
+    const bool zero = IsText( a, "0" );
+    std::free( a );
+    return zero ? 0 : 10;
+}
+} // end of namespace FuncParser

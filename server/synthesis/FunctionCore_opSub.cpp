@@ -1,0 +1,68 @@
+#include "server/synthesis/FunctionCore_opSub.h"
+
+#include "server/synthesis/FunctionCore_opAdd.h"
+#include "server/synthesis/FunctionCore_opConst.h"
+#include "server/synthesis/FunctionCore_opDiv.h"
+#include "server/synthesis/FunctionCore_opLog.h"
+#include "server/synthesis/FunctionCore_opMul.h"
+#include "server/synthesis/FunctionCore_opSub.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace FuncParser
+{
+
+FunctionCore_opSub::FunctionCore_opSub( FunctionCore* left, FunctionCore* right ):
+    m_left( Hold( left ) ), m_right( Hold( right ) )
+{
+}
+
+FunctionCore_opSub::FunctionCore_opSub( FunctionCore* left, FunctionCore* right, int32_t id ):
+    FunctionCore( id ), m_left( Hold( left ) ), m_right( Hold( right ) )
+{
+}
+
+FunctionCore_opSub::~FunctionCore_opSub()
+{
+    Release( m_left );
+    Release( m_right );
+}
+
+FunctionCore* FunctionCore_opSub::clone() const { return new FunctionCore_opSub( m_left, m_right, m_id ); }
+
+bool FunctionCore_opSub::dependsOn( const char* name ) const
+{
+    return m_left->dependsOn( name ) || m_right->dependsOn( name );
+}
+
+double FunctionCore_opSub::evaluate() const
+{
+    if ( m_left == m_right ) return 0.0;
+    return m_left->evaluate() - m_right->evaluate();
+}
+
+double FunctionCore_opSub::derivativeValue( const FunctionCore* variable ) const
+{
+    if ( m_id == variable->id() ) return 1.0;
+    if ( m_left == m_right ) return 0.0;
+    return m_left->derivativeValue( variable ) - m_right->derivativeValue( variable );
+}
+
+FunctionCore* FunctionCore_opSub::derivative( const FunctionCore* variable )
+{
+    if ( m_id == variable->id() ) return new FunctionCore_opConst( 1.0 );
+    if ( m_left == m_right )
+    {
+        FunctionCore* d = m_left->derivative( variable );
+        return new FunctionCore_opSub( d, d );
+    }
+    FunctionCore* du = m_left->derivative( variable );
+    FunctionCore* dv = m_right->derivative( variable );
+    return new FunctionCore_opSub( du, dv );
+}
+
+char* FunctionCore_opSub::toString() const { return Join( "(", m_left, " - ", m_right, ")" ); }
+
+int32_t FunctionCore_opSub::simplifyClass() const { return SumClass( m_left, m_right ); }
+} // end of namespace FuncParser
