@@ -92,7 +92,8 @@ public:
         m_element_size = sizeof( T );
         m_size = n;
         const size_t bytes = SaturatedByteSize( n, sizeof( T ) );
-        void* data = ( bytes == SIZE_MAX ) ? nullptr : AllocateBlock<T>( n, bytes );
+        // No block can exceed PTRDIFF_MAX bytes; a saturated size is SIZE_MAX and fails here too.
+        void* data = ( bytes > static_cast<size_t>( PTRDIFF_MAX ) ) ? nullptr : AllocateBlock<T>( n, bytes );
         m_counter = new ( std::nothrow ) ShareCount( &AnyValueArray::FreeBlock<T> );
         if ( !m_counter )
         {

@@ -126,6 +126,7 @@ TEST( ValueArray, OverflowingByteSizeFailsInsteadOfWrapping )
     EXPECT_EQ( nullptr, a.data() );
     EXPECT_EQ( 1u, keep.useCount() );
     EXPECT_THROW( qiv::ValueArray<double>{ std::numeric_limits<uint64_t>::max() }, std::bad_alloc );
+    EXPECT_THROW( qiv::ValueArray<char>{ uint64_t( 1 ) << 63 }, std::bad_alloc );
 }
 
 TEST( ValueArray, ClassElementsDestroyedOnceByLastHolder )
@@ -262,6 +263,10 @@ TEST( AnyValueArray, FailedAllocationReturnsNullWithoutRaising )
     EXPECT_EQ( std::numeric_limits<uint64_t>::max() / 4, a.size() );
     a.release();
     EXPECT_EQ( 0u, a.size() );
+
+    // Larger than any block can be, without overflowing: fails before asking the heap.
+    EXPECT_EQ( nullptr, a.allocate<char>( uint64_t( 1 ) << 63 ) );
+    EXPECT_EQ( uint64_t( 1 ) << 63, a.size() );
 }
 
 TEST( AnyValueArray, StringElementsAreConstructedAndDestroyed )
