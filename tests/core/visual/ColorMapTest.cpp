@@ -252,3 +252,15 @@ TEST( ColorMap, CreateOnCopyLeavesSourceTable )
     EXPECT_EQ( before, Entries( src ) );
     EXPECT_TRUE( src.points().empty() );
 }
+
+TEST( ColorMap, PointValuesThatAreNotNumbersSortLast )
+{
+    qiv::ColorMap map( 3, 0.0f, 1.0f );
+    map.addPoint( std::numeric_limits<float>::quiet_NaN(), 9, 9, 9 );
+    map.addPoint( 0.5f, 40, 50, 60 );
+    map.create();
+    ASSERT_EQ( 3u, map.points().size() );
+    EXPECT_EQ( 0.5f, map.points()[1].value );
+    EXPECT_TRUE( std::isnan( map.points()[2].value ) );
+    EXPECT_EQ( ( std::vector<RGBColor>{ Black, RGBColor( 40, 50, 60 ), Black } ), Entries( map ) );
+}

@@ -273,3 +273,17 @@ TEST( OpacityMap, SamplePositionsAccumulate )
     EXPECT_EQ( ( std::vector<float>{ 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 1.0f } ), Entries( map ) );
     EXPECT_EQ( 8u, map.points().size() );
 }
+
+TEST( OpacityMap, PointValuesThatAreNotNumbersSortLast )
+{
+    qiv::OpacityMap map( 3, 0.0f, 1.0f );
+    map.addPoint( std::numeric_limits<float>::quiet_NaN(), 0.7f );
+    map.addPoint( 0.5f, 0.3f );
+    map.create();
+    ASSERT_EQ( 3u, map.points().size() );
+    EXPECT_EQ( 0.0f, map.points()[0].value );
+    EXPECT_EQ( 0.5f, map.points()[1].value );
+    EXPECT_TRUE( std::isnan( map.points()[2].value ) );
+    // The last sample passes every point and the last point is not at hi: 0.
+    EXPECT_EQ( ( std::vector<float>{ 0.0f, 0.3f, 0.0f } ), Entries( map ) );
+}
