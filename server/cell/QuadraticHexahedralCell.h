@@ -47,10 +47,8 @@ public:
         }
         for ( int e = 0; e < 12; ++e )
         {
-            const int axis = Edges[e][0];
-            const int b = ( axis + 1 ) % 3;
-            const int c = ( axis + 2 ) % 3;
-            n[8 + e] = f.q[axis] * f.l[b][Edges[e][1 + b]] * f.l[c][Edges[e][1 + c]];
+            const Edge& g = Edges[e];
+            n[8 + e] = f.q[g.axis] * f.l[g.b][g.kb] * f.l[g.c][g.kc];
         }
     }
 
@@ -73,14 +71,12 @@ public:
         }
         for ( int e = 0; e < 12; ++e )
         {
-            const int axis = Edges[e][0];
-            const int b = ( axis + 1 ) % 3;
-            const int c = ( axis + 2 ) % 3;
-            const int kb = Edges[e][1 + b];
-            const int kc = Edges[e][1 + c];
-            d[axis][8 + e] = f.dq[axis] * f.l[b][kb] * f.l[c][kc];
-            d[b][8 + e] = Sign[kb] * f.q[axis] * f.l[c][kc];
-            d[c][8 + e] = Sign[kc] * f.q[axis] * f.l[b][kb];
+            const Edge& g = Edges[e];
+            const float lb = f.l[g.b][g.kb];
+            const float lc = f.l[g.c][g.kc];
+            d[g.axis][8 + e] = f.dq[g.axis] * lb * lc;
+            d[g.b][8 + e] = Sign[g.kb] * f.q[g.axis] * lc;
+            d[g.c][8 + e] = Sign[g.kc] * f.q[g.axis] * lb;
         }
     }
 
@@ -126,11 +122,16 @@ private:
     static constexpr unsigned char Corners[8][3] = { { 0, 0, 1 }, { 1, 0, 1 }, { 1, 1, 1 }, { 0, 1, 1 },
                                                      { 0, 0, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } };
 
-    // Edge nodes 8-19: the axis the edge runs along, then its (s, t, u), the axis entry unused.
-    static constexpr unsigned char Edges[12][4] = {
-        { 0, 0, 0, 1 }, { 1, 1, 0, 1 }, { 0, 0, 1, 1 }, { 1, 0, 0, 1 }, // u = 1
-        { 0, 0, 0, 0 }, { 1, 1, 0, 0 }, { 0, 0, 1, 0 }, { 1, 0, 0, 0 }, // u = 0
-        { 2, 0, 0, 0 }, { 2, 1, 0, 0 }, { 2, 1, 1, 0 }, { 2, 0, 1, 0 }  // joining the faces
+    // Edge nodes 8-19: the axis the edge runs along, the two other axes b and c, and the coordinate
+    // (0 or 1) that both ends of the edge share on each of them.
+    struct Edge
+    {
+        unsigned char axis, b, kb, c, kc;
+    };
+    static constexpr Edge Edges[12] = {
+        { 0, 1, 0, 2, 1 }, { 1, 2, 1, 0, 1 }, { 0, 1, 1, 2, 1 }, { 1, 2, 1, 0, 0 }, // u = 1
+        { 0, 1, 0, 2, 0 }, { 1, 2, 0, 0, 1 }, { 0, 1, 1, 2, 0 }, { 1, 2, 0, 0, 0 }, // u = 0
+        { 2, 0, 0, 1, 0 }, { 2, 0, 1, 1, 0 }, { 2, 0, 1, 1, 1 }, { 2, 0, 0, 1, 1 }  // joining the faces
     };
 
     static constexpr float Sign[2] = { -1.0f, 1.0f };
