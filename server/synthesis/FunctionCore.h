@@ -57,6 +57,8 @@ public:
     int32_t id() const { return m_id; }
     const char* name() const { return m_name; }
     double value() const { return m_value; }
+    // Where the value lives, for evaluators that read variables without walking the tree.
+    const double* valueAddress() const { return &m_value; }
     void setName( const char* name ) { m_name = name; }
     void setValue( double value ) { m_value = value; }
 
