@@ -2,6 +2,7 @@
 // generator, where volume leaves the point, folds, fixed function values, names, value types.
 
 #include "tests/server/cell/CellKindCases.h"
+#include "tests/server/cell/CellTestVolume.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,7 @@ TEST( CellKindRules, FirstDrawsOfAFreshGenerator )
         auto volume = MakeCellVolume<double>( c.first, kind.nodes );
         auto cell = MakeCell<double>( c.first, volume.get() );
         cell->bind( 0 );
-        glim::CellBase<double>::RandomGenerator() = glim::Xorshift128();
+        const glim_test::FreshGenerator<double> fresh;
         // Draws of another value type do not advance this one's generator.
         auto other = MakeCell<float>( c.first, volume.get() );
         for ( int i = 0; i < 5; ++i ) other->randomSampling();
