@@ -1,6 +1,9 @@
 #include "core/xml/XMLDocument.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <new>
 
 namespace qiv
 {
@@ -21,6 +24,14 @@ bool XMLDocument::read( const std::string& filename )
     this->ClearError();
 
     FILE* file = std::fopen( filename.c_str(), "r" );
+    // Only a regular file: the parser sizes its buffer by seeking to the end, which a directory
+    // answers with a meaningless huge offset.
+    struct stat status;
+    if ( file && ( ::fstat( ::fileno( file ), &status ) != 0 || !S_ISREG( status.st_mode ) ) )
+    {
+        std::fclose( file );
+        file = nullptr;
+    }
     if ( !file )
     {
         this->SetError( TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN );
@@ -29,7 +40,16 @@ bool XMLDocument::read( const std::string& filename )
 
     // The data-array readers rely on runs of white space in text being reduced to one blank.
     TiXmlBase::SetCondenseWhiteSpace( true );
-    const bool loaded = this->LoadFile( file );
+    bool loaded = false;
+    try
+    {
+        loaded = this->LoadFile( file );
+    }
+    catch ( const std::bad_alloc& )
+    {
+        this->Clear();
+        this->SetError( TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN );
+    }
     std::fclose( file );
     return loaded && !this->Error();
 }

@@ -104,6 +104,9 @@ TEST_F( XmlTest, MissingFileReadsFalseWithOpenFailureText )
     EXPECT_FALSE( document.read( path( "none.xml" ) ) );
     EXPECT_EQ( path( "none.xml" ), document.fileName() );
     EXPECT_STREQ( "Failed to open file.", document.ErrorDesc() );
+    // A directory is no document (and must not make the parser size a buffer by it).
+    EXPECT_FALSE( document.read( m_dir.string() ) );
+    EXPECT_STREQ( "Failed to open file.", document.ErrorDesc() );
 }
 
 TEST_F( XmlTest, MalformedFileReadsFalseWithLibraryText )
