@@ -170,7 +170,8 @@ bool DataArrayTag::write( TiXmlNode* parent, const ValueArray<T>& values, std::s
         QIV_ERROR( "Cannot insert <%s>.", m_name.c_str() );
         return false;
     }
-    return appended->InsertEndChild( TiXmlText( DataArrayIO::InlineText( values.data(), values.size() ) ) ) != nullptr;
+    const std::string text = DataArrayIO::InlineText( values.data(), values.size() );
+    return appended->InsertEndChild( TiXmlText( text ) ) != nullptr;
 }
 
 } // end of namespace qivml

@@ -9,7 +9,10 @@ namespace qiv
 namespace qivml
 {
 
-UnstructuredVolumeObjectTag::UnstructuredVolumeObjectTag(): TagBase( "UnstructuredVolumeObject" ), m_has_cell_type( false ) {}
+UnstructuredVolumeObjectTag::UnstructuredVolumeObjectTag():
+    TagBase( "UnstructuredVolumeObject" ), m_has_cell_type( false )
+{
+}
 
 UnstructuredVolumeObjectTag::~UnstructuredVolumeObjectTag() {}
 
@@ -32,7 +35,7 @@ bool UnstructuredVolumeObjectTag::write( TiXmlNode* parent )
         QIV_ERROR( "'cell_type' is not specified in <%s>.", m_name.c_str() );
         return false;
     }
-    if ( m_has_cell_type ) element.SetAttribute( "cell_type", m_cell_type );
+    element.SetAttribute( "cell_type", m_cell_type );
     if ( !this->appendNode( parent, element ) )
     {
         QIV_ERROR( "Cannot insert <%s>.", m_name.c_str() );

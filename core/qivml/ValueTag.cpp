@@ -11,7 +11,14 @@ namespace qivml
 {
 
 ValueTag::ValueTag():
-    TagBase( "Value" ), m_has_label( false ), m_has_veclen( false ), m_has_min_value( false ), m_has_max_value( false ), m_veclen( 0 ), m_min_value( 0.0 ), m_max_value( 0.0 )
+    TagBase( "Value" ),
+    m_has_label( false ),
+    m_has_veclen( false ),
+    m_has_min_value( false ),
+    m_has_max_value( false ),
+    m_veclen( 0 ),
+    m_min_value( 0.0 ),
+    m_max_value( 0.0 )
 {
 }
 
@@ -40,7 +47,7 @@ bool ValueTag::write( TiXmlNode* parent )
         return false;
     }
     if ( m_has_label ) element.SetAttribute( "label", m_label );
-    if ( m_has_veclen ) element.SetAttribute( "veclen", String( m_veclen ).toStdString() );
+    element.SetAttribute( "veclen", String( m_veclen ).toStdString() );
     if ( m_has_min_value ) element.SetAttribute( "min_value", String( m_min_value ).toStdString() );
     if ( m_has_max_value ) element.SetAttribute( "max_value", String( m_max_value ).toStdString() );
     if ( !this->appendNode( parent, element ) )

@@ -3,7 +3,8 @@
 namespace qiv
 {
 
-XMLDeclaration::XMLDeclaration( const std::string& version, const std::string& encoding, const std::string& standalone ):
+XMLDeclaration::XMLDeclaration( const std::string& version, const std::string& encoding,
+                                const std::string& standalone ):
     TiXmlDeclaration( version, encoding, standalone )
 {
 }

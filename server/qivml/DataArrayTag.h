@@ -169,7 +169,8 @@ bool DataArrayTag::write( TiXmlNode* parent, const qiv::ValueArray<T>& values, c
         QIV_ERROR( "Cannot insert <%s>.", m_name.c_str() );
         return false;
     }
-    return appended->InsertEndChild( TiXmlText( qiv::qivml::DataArrayIO::InlineText( values.data(), values.size() ) ) ) != nullptr;
+    const std::string text = qiv::qivml::DataArrayIO::InlineText( values.data(), values.size() );
+    return appended->InsertEndChild( TiXmlText( text ) ) != nullptr;
 }
 
 } // end of namespace qivml
