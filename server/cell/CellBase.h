@@ -225,16 +225,12 @@ public:
     const qiv::Vector3<float>& globalPoint() const { return m_global_point; }
     const UnstructuredVolumeObject* referenceVolume() const { return m_reference_volume; }
 
-    // count (at most 3) consecutive steps of the generator of T, under the cell sampling lock, as
-    // uniforms in [0, 1). Only the steps are locked.
+    // count consecutive steps of the generator of T, taken together under the cell sampling lock, as
+    // uniforms in [0, 1). Only the steps (and their exact conversion) happen under the lock.
     void drawUniforms( float* uniforms, const int count ) const
     {
-        uint32_t w[3];
-        {
-            std::lock_guard<std::mutex> guard( cellSamplingLock );
-            for ( int i = 0; i < count; ++i ) w[i] = s_generator.next();
-        }
-        for ( int i = 0; i < count; ++i ) uniforms[i] = Xorshift128::ToUniform( w[i] );
+        std::lock_guard<std::mutex> guard( cellSamplingLock );
+        for ( int i = 0; i < count; ++i ) uniforms[i] = Xorshift128::ToUniform( s_generator.next() );
     }
 
     // The generator shared by all cells of value type T, on every thread, for the life of the process.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,23 @@ TEST( CellBaseTest, ConstructionAndAccessors )
         EXPECT_EQ( 0.0f, cell.scalars()[i] );
     }
     EXPECT_EQ( 1.0f, cell.interpolationFunctions()[3] );
+}
+
+TEST( CellBaseTest, AllocationFailureIsReportedAndThrown )
+{
+    // A node count whose arrays cannot exist: the constructor reports the first array and throws.
+    struct HugeCell : public glim::CellBase<float>
+    {
+        explicit HugeCell( const glim::UnstructuredVolumeObject* v ): glim::CellBase<float>( v, uint64_t( 1 ) << 62 ) {}
+        void updateInterpolationFunctions( const Vector3<float>& ) override {}
+        void updateDifferentialFunctions( const Vector3<float>& ) override {}
+        void setReferencePoint() override {}
+    };
+    glim::UnstructuredVolumeObject v;
+    testing::internal::CaptureStderr();
+    EXPECT_THROW( HugeCell cell( &v ), std::bad_alloc );
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE( std::string::npos, err.find( "QIV ERROR: Cannot allocate memory for 'm_vertices'" ) ) << err;
 }
 
 TEST( CellBaseTest, AveragedScalarByValueType )
