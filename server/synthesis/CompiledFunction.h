@@ -10,7 +10,7 @@
 namespace FuncParser
 {
 
-// A tree flattened into straight-line register code for the hot evaluation loops. It performs the
+// A tree flattened into straight-line code for the hot evaluation loops. It performs the
 // tree's own operations in the tree's own order (same-node rules included), so every result is
 // bit-identical to FunctionCore::evaluate (a NaN stays a NaN; its sign and payload are the
 // processor's business in both forms). Variables are read from the tree's variable nodes at
@@ -36,21 +36,43 @@ public:
     size_t operationCount() const { return m_code.size(); }
 
 private:
+    // An accumulator machine: chained results stay in a processor register; only values used
+    // twice or held across a subtree go to the register file.
     enum Operation : uint8_t
     {
-        Add,
+        Load,  // acc = a
+        Store, // a = acc
+        Opaque,
+        // acc = a op b
+        AddMM,
+        SubtractMM,
+        MultiplyMM,
+        DivideMM,
+        PowerMM,
+        // acc = acc op a
+        AddAM,
+        SubtractAM,
+        MultiplyAM,
+        DivideAM,
+        PowerAM,
+        // acc = a op acc
+        AddMA,
+        SubtractMA,
+        MultiplyMA,
+        DivideMA,
+        PowerMA,
+        // acc = acc + a x b, acc = a x b + acc
+        AddProductAM,
+        AddProductMA,
+        // acc = f(acc)
         Twice,
-        Subtract,
-        Multiply,
-        Divide,
-        Power,
+        Square,
         Exponential,
         Logarithm,
         SquareRoot,
         Sine,
         Cosine,
-        Tangent,
-        Opaque
+        Tangent
     };
 
     // A register of this function, or a value read straight from a node.
@@ -63,9 +85,8 @@ private:
     struct Instruction
     {
         Operation operation;
-        uint32_t result;
-        Operand left;
-        Operand right;
+        Operand a;
+        Operand b;
         const FunctionCore* opaque;
     };
 
@@ -73,23 +94,23 @@ private:
     struct Step
     {
         Operation operation;
-        double* result;
-        const double* left;
-        const double* right;
+        double* a;
+        const double* b;
         const FunctionCore* opaque;
     };
 
     struct Compiler;
 
-    const double* address( const Operand& operand ) const;
+    double* address( const Operand& operand ) const;
     void link();
 
     Function m_tree;
     std::vector<Instruction> m_code;
-    Operand m_result;
+    // The accumulator's value before the first step: the whole result when the tree needs no code.
+    Operand m_initial;
     mutable std::vector<double> m_registers;
     std::vector<Step> m_steps;
-    const double* m_result_address;
+    const double* m_initial_address;
 };
 
 } // end of namespace FuncParser

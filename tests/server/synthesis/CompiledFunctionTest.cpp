@@ -31,7 +31,7 @@ struct Variables
 {
     Variables()
     {
-        for ( const char* name : { "X", "Y", "Z", "q1", "q2" } )
+        for ( const char* name : { "X", "Y", "Z", "q1", "q2", "C1", "O1", "C2" } )
         {
             Function v;
             v.setName( name );
@@ -40,7 +40,7 @@ struct Variables
     }
     void set( double x, double y, double z, double q1, double q2 )
     {
-        const double values[] = { x, y, z, q1, q2 };
+        const double values[] = { x, y, z, q1, q2, y * 0.5, q1 * 0.25, z - 1 };
         for ( size_t i = 0; i < m_list.size(); ++i ) m_list[i].setValue( values[i] );
     }
     std::vector<Function> m_list;
@@ -69,7 +69,9 @@ TEST( CompiledFunction, BitIdenticalToTheTree )
         "X", "3", "", "X+Y", "X-Y-Z", "X*Y/Z", "X/X", "X+X", "X*X", "X^Y", "2^3^2", "-X^2", "--X",
         "sin X + cos Y * tan Z", "sqrt(q1*q1 + q2*q2 + X*X)", "log(X) - exp(-Y)", "(q1 + q2) / 2 * 0.5 + 0.25",
         "1/X", "0/X", "(X+1)/(X+1)", "q1^0.5 + q2^-1.5", "exp(sin(X)*log(Y+2))^2 / (Z - 3)",
-        "2*3 + X*(4-1)", "sqrt(2)*X", "1e308*X*10", "(X-X)*Y",
+        "2*3 + X*(4-1)", "sqrt(2)*X", "1e308*X*10", "(X-X)*Y", "X*Y + Z", "Z + X*Y", "(X+1)*(Y+1) + (Z+2)*(q1+3)",
+        "X^(Y+1)", "(Y+1)^X", "(X+Y)^(Z+q1)", "X*X + Y*Y", "2^X^Y", "(X/Y)/(Z/q1)", "sin(X) + sin(X)",
+        "C1*O1 + C2*(1-O1)", "q1*q2*q1*q2 + X",
     };
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -78,10 +80,22 @@ TEST( CompiledFunction, BitIdenticalToTheTree )
         { inf, -inf, nan, 3, -3 }, { 0.7, 1.3, -5.5, 1e-9, 123456.789 }, { -0.0, 3, 3, -2, 0.5 },
     };
     Variables v;
-    for ( const char* text : texts )
+    std::vector<std::pair<std::string, Function>> trees;
+    for ( const char* text : texts ) trees.emplace_back( text, Parsed( text, v.m_list ) );
+    // Derivative trees share subtrees and hold differences; hand-built ones share whole operands.
+    for ( const char* text : { "X*Y/Z", "sin(X*Y)^2 / (X+1)", "sqrt(X*X + Y) * log(Z+X)", "tan(X)/cos(X)", "X^Y" } )
     {
-        SCOPED_TRACE( text );
-        Function tree = Parsed( text, v.m_list );
+        const Function f = Parsed( text, v.m_list );
+        trees.emplace_back( std::string( "d/dX " ) + text, Function( f->derivative( v.m_list[0].core() ) ) );
+    }
+    const Function s = sin( v.m_list[0] ) + v.m_list[1];
+    trees.emplace_back( "s*s + s/s", s * s + s / s );
+    trees.emplace_back( "s+s", s + s );
+    trees.emplace_back( "(s*s)*(s*s)", ( s * s ) * ( s * s ) );
+    for ( const auto& entry : trees )
+    {
+        SCOPED_TRACE( entry.first );
+        const Function& tree = entry.second;
         CompiledFunction compiled( tree );
         CompiledFunction copy = compiled;
         for ( const auto& row : values )
