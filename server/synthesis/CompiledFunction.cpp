@@ -105,10 +105,8 @@ struct CompiledFunction::Compiler
             break;
         case Shape::Unary:
         case Shape::SameBinary:
-            // A same-node difference or quotient never reads its operand; surveying it anyway
-            // only costs a register.
+            // A same-node operation reads its operand once (or, for a difference or quotient, not at all).
             variable = this->survey( shape.u );
-            if ( shape.kind == Shape::SameBinary ) this->survey( shape.v );
             break;
         case Shape::Other: variable = true; break;
         }
