@@ -232,7 +232,8 @@ struct CompiledFunction::Compiler
             }
             else if ( shape.operation == 0 && this->product( shape.v, p, q ) )
             {
-                // Sums of products: the product is rounded, then added, as in the tree.
+                // Sums of products: the product is rounded, then added, as in the tree (the build
+                // never contracts the two into one fused operation).
                 this->compute( shape.u );
                 this->emit( AddProductAM, p, q );
             }
