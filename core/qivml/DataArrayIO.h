@@ -442,21 +442,6 @@ std::string InlineText( const T* data, uint64_t n )
     return text;
 }
 
-// A file name from a document must keep the data beside it: no absolute path, no ".." component.
-inline bool IsLocalFileName( const std::string& name )
-{
-    if ( name.empty() || name[0] == '/' ) return false;
-    std::string::size_type begin = 0;
-    while ( begin <= name.size() )
-    {
-        std::string::size_type end = name.find( '/', begin );
-        if ( end == std::string::npos ) end = name.size();
-        if ( name.compare( begin, end - begin, ".." ) == 0 ) return false;
-        begin = end + 1;
-    }
-    return true;
-}
-
 } // end of namespace DataArrayIO
 
 } // end of namespace qivml

@@ -44,11 +44,6 @@ void DataArrayTag::readAttributes()
 
 bool DataArrayTag::externalPath( std::string* path ) const
 {
-    if ( !qiv::qivml::DataArrayIO::IsLocalFileName( m_file ) )
-    {
-        QIV_ERROR( "'%s' in <%s> is not a file beside the document.", m_file.c_str(), m_name.c_str() );
-        return false;
-    }
     const TiXmlDocument* document = m_node ? m_node->GetDocument() : nullptr;
     const qiv::XMLDocument* named = dynamic_cast<const qiv::XMLDocument*>( document );
     const std::string filename = named ? named->fileName() : std::string();

@@ -371,8 +371,6 @@ TEST_F( DataArrayTest, BadInputFailsWithMessage )
         { "<DataArray type=\"float\" file=\"two.txt\" format=\"ascii\"/>", 3, "Only 2 of 3 values are given in '", true },
         { "<DataArray type=\"float\" file=\"two.txt\" format=\"ascii\"/>", huge, "Only 2 of", true },
         { "<DataArray type=\"float\" file=\"two.txt\" format=\"ASCII\"/>", 2, "Unknown format 'ASCII'.", true },
-        { "<DataArray type=\"float\" file=\"../two.txt\" format=\"ascii\"/>", 2, "is not a file beside the document", true },
-        { "<DataArray type=\"float\" file=\"/etc/hostname\" format=\"ascii\"/>", 1, "is not a file beside the document", true },
         { "<DataArray type=\"float\">1 2</DataArray>", 3, "Only 2 of 3 values are given in <DataArray>.", true },
         { "<DataArray type=\"float\">1 2</DataArray>", huge, "Only 2 of", true },
         { "<DataArray type=\"float\">,,,</DataArray>", 1, "Only 0 of 1 values", false },

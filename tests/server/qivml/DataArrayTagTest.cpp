@@ -222,7 +222,6 @@ TEST_F( GlimDataArrayTest, FailuresReportFromTheProductSources )
         { "<DataArray type=\"float\" file=\"short.bin\" format=\"binary\"/>", 2, "Cannot read '" },
         { "<DataArray type=\"float\" file=\"short.bin\" format=\"binary\"/>", size_t( 1 ) << 62, "Cannot read '" },
         { "<DataArray type=\"float\">1 2</DataArray>", 3, "Only 2 of 3 values" },
-        { "<DataArray type=\"float\" file=\"../short.bin\" format=\"binary\"/>", 1, "is not a file beside the document" },
     };
     for ( const Case& c : cases )
     {
