@@ -10,11 +10,17 @@
 #include "server/cell/CellBase.h"
 #include "server/cell/HexahedralCell.h"
 #include "server/cell/PrismaticCell.h"
+#include "server/cell/PyramidalCell.h"
 #include "server/cell/QuadraticHexahedralCell.h"
+#include "server/cell/QuadraticSquareCell.h"
 #include "server/cell/QuadraticTetrahedralCell.h"
+#include "server/cell/QuadraticTriangleCell.h"
+#include "server/cell/SquareCell.h"
 #include "server/cell/TetrahedralCell.h"
+#include "server/cell/TriangleCell.h"
 #include "server/object/UnstructuredVolumeObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -38,6 +44,11 @@ std::unique_ptr<glim::CellBase<T>> MakeCell( const CellType type, const glim::Un
     case glim::VolumeObjectBase::Hexahedra: return std::make_unique<glim::HexahedralCell<T>>( volume );
     case glim::VolumeObjectBase::QuadraticHexahedra: return std::make_unique<glim::QuadraticHexahedralCell<T>>( volume );
     case glim::VolumeObjectBase::Prism: return std::make_unique<glim::PrismaticCell<T>>( volume );
+    case glim::VolumeObjectBase::Pyramid: return std::make_unique<glim::PyramidalCell<T>>( volume );
+    case glim::VolumeObjectBase::Triangle: return std::make_unique<glim::TriangleCell<T>>( volume );
+    case glim::VolumeObjectBase::QuadraticTriangle: return std::make_unique<glim::QuadraticTriangleCell<T>>( volume );
+    case glim::VolumeObjectBase::Square: return std::make_unique<glim::SquareCell<T>>( volume );
+    case glim::VolumeObjectBase::QuadraticSquare: return std::make_unique<glim::QuadraticSquareCell<T>>( volume );
     default: return nullptr;
     }
 }
@@ -47,8 +58,13 @@ enum class Element
 {
     Cube,
     Prism,
-    Tetrahedron
+    Tetrahedron,
+    Pyramid,  // |p|, |q| <= (1 - r) / 2, r in [0, 1]
+    Triangle, // the surface kinds: u = 0
+    Square
 };
+
+inline bool IsSurface( const Element e ) { return e == Element::Triangle || e == Element::Square; }
 
 inline bool InsideElement( const Element e, const Vec& p, const float tol )
 {
@@ -59,6 +75,13 @@ inline bool InsideElement( const Element e, const Vec& p, const float tol )
     case Element::Cube: return box;
     case Element::Prism: return box && p.x() + p.y() <= 1 + tol;
     case Element::Tetrahedron: return box && p.x() + p.y() + p.z() <= 1 + tol;
+    case Element::Pyramid:
+    {
+        const float half = ( 1.0f - p.z() ) / 2.0f + tol;
+        return p.z() >= -tol && p.z() <= 1 + tol && std::fabs( p.x() ) <= half && std::fabs( p.y() ) <= half;
+    }
+    case Element::Triangle: return box && p.x() + p.y() <= 1 + tol && std::fabs( p.z() ) <= tol;
+    case Element::Square: return box && std::fabs( p.z() ) <= tol;
     }
     return false;
 }
@@ -70,6 +93,9 @@ inline double ElementVolume( const Element e )
     case Element::Cube: return 1.0;
     case Element::Prism: return 0.5;
     case Element::Tetrahedron: return 1.0 / 6.0;
+    case Element::Pyramid: return 1.0 / 3.0;
+    case Element::Triangle: return 0.5; // areas of the surface elements
+    case Element::Square: return 1.0;
     }
     return 0.0;
 }
@@ -77,8 +103,34 @@ inline double ElementVolume( const Element e )
 // Probability that a uniform point of the element falls into bin (i, j, l) of a k x k x k grid over
 // the unit cube. A bin is cut by the diagonal face only when it touches it, so the cut share
 // depends on i + j (prism) or i + j + l (tetrahedron) alone.
+// The surface elements fill the layer l = 0 of a k x k grid. The pyramid, shifted by (1/2, 1/2, 0) into
+// the unit cube, has the cross-section [r/2, 1 - r/2]^2 at height r, integrated over the bin's heights.
 inline double BinProbability( const Element e, const int i, const int j, const int l, const int k )
 {
+    if ( IsSurface( e ) )
+    {
+        if ( l != 0 ) return 0.0;
+        const int room = k - ( i + j );
+        const double share = e == Element::Square ? 1.0 : room >= 2 ? 1.0 : room == 1 ? 0.5 : 0.0;
+        return share / ( static_cast<double>( k ) * k ) / ElementVolume( e );
+    }
+    if ( e == Element::Pyramid )
+    {
+        const auto overlap = []( const double lo, const double hi, const double a, const double b ) {
+            return std::max( 0.0, std::min( hi, b ) - std::max( lo, a ) );
+        };
+        const int steps = 2000;
+        const double r0 = static_cast<double>( l ) / k;
+        const double dr = 1.0 / k / steps;
+        double integral = 0.0;
+        for ( int n = 0; n < steps; ++n )
+        {
+            const double r = r0 + ( n + 0.5 ) * dr;
+            integral += overlap( static_cast<double>( i ) / k, static_cast<double>( i + 1 ) / k, r / 2, 1 - r / 2 ) *
+                        overlap( static_cast<double>( j ) / k, static_cast<double>( j + 1 ) / k, r / 2, 1 - r / 2 ) * dr;
+        }
+        return integral / ElementVolume( e );
+    }
     double share = 1.0;
     if ( e == Element::Prism )
     {
@@ -102,6 +154,9 @@ struct KindCase
     float referenceVolume;  // what the kind's own rule gives on the reference cell
     int originNode;         // the node at the local origin: its function is 1 right after construction
     Vec referencePoint;
+    std::vector<float> originFunctions = {}; // where no node sits at the origin: the functions there
+    Vec derivativeScale = Vec( 1, 1, 1 );    // the derivative blocks against the exact derivatives
+    Vec binOrigin = Vec( 0, 0, 0 );          // where the unit cube of the uniformity bins starts
 };
 
 inline std::ostream& operator<<( std::ostream& os, const KindCase& c ) { return os << c.name; }
@@ -130,6 +185,22 @@ inline std::vector<KindCase> KindCases()
         { "Prismatic", glim::VolumeObjectBase::Prism, Element::Prism,
           { Vec( 0, 0, 1 ), Vec( 1, 0, 1 ), Vec( 0, 1, 1 ), Vec( 0, 0, 0 ), Vec( 1, 0, 0 ), Vec( 0, 1, 0 ) }, 0.5f,
           3, Vec( 0, 0, h ) },
+        // The pyramid's derivative blocks by p and q hold half the exact derivatives.
+        { "Pyramidal", glim::VolumeObjectBase::Pyramid, Element::Pyramid,
+          { Vec( 0, 0, 1 ), Vec( -h, -h, 0 ), Vec( h, -h, 0 ), Vec( h, h, 0 ), Vec( -h, h, 0 ) }, 1.0f / 3.0f, -1,
+          Vec( 0, 0, 0.2f ), { 0.0f, 0.25f, 0.25f, 0.25f, 0.25f }, Vec( h, h, 1 ), Vec( -h, -h, 0 ) },
+        // The surface kinds measure areas and keep the current point as their reference point.
+        { "Triangle", glim::VolumeObjectBase::Triangle, Element::Triangle, { Vec( 0, 0, 0 ), Vec( 1, 0, 0 ), Vec( 0, 1, 0 ) },
+          0.5f, 0, Vec( 0, 0, 0 ) },
+        { "QuadraticTriangle", glim::VolumeObjectBase::QuadraticTriangle, Element::Triangle,
+          { Vec( 0, 0, 0 ), Vec( 1, 0, 0 ), Vec( 0, 1, 0 ), Vec( h, 0, 0 ), Vec( h, h, 0 ), Vec( 0, h, 0 ) }, 0.5f, 0,
+          Vec( 0, 0, 0 ) },
+        { "Square", glim::VolumeObjectBase::Square, Element::Square,
+          { Vec( 0, 1, 0 ), Vec( 0, 0, 0 ), Vec( 1, 0, 0 ), Vec( 1, 1, 0 ) }, 1.0f, 1, Vec( 0, 0, 0 ) },
+        { "QuadraticSquare", glim::VolumeObjectBase::QuadraticSquare, Element::Square,
+          { Vec( 0, 1, 0 ), Vec( 0, 0, 0 ), Vec( 1, 0, 0 ), Vec( 1, 1, 0 ), Vec( 0, h, 0 ), Vec( h, 0, 0 ), Vec( 1, h, 0 ),
+            Vec( h, 1, 0 ) },
+          1.0f, 1, Vec( 0, 0, 0 ) },
     };
 }
 
@@ -199,6 +270,23 @@ struct Affine
                a[0][2] * ( a[1][0] * a[2][1] - a[1][1] * a[2][0] );
     }
 
+    // Image of the (s, t) plane's normal, A e_s x A e_t: its length is the area factor of the map on it.
+    void planeNormal( double n[3] ) const
+    {
+        n[0] = a[1][0] * a[2][1] - a[2][0] * a[1][1];
+        n[1] = a[2][0] * a[0][1] - a[0][0] * a[2][1];
+        n[2] = a[0][0] * a[1][1] - a[1][0] * a[0][1];
+    }
+
+    // How the map scales the measure of an element: volume for the solid kinds, area for the surfaces.
+    double measureFactor( const Element e ) const
+    {
+        if ( !IsSurface( e ) ) return std::fabs( this->determinant() );
+        double n[3];
+        this->planeNormal( n );
+        return std::sqrt( n[0] * n[0] + n[1] * n[1] + n[2] * n[2] );
+    }
+
     Vec invert( const Vec& x ) const
     {
         const double d = this->determinant();
@@ -258,6 +346,12 @@ inline std::vector<Vec> InteriorPoints( const Element e )
     case Element::Tetrahedron:
         return { Vec( 0.25f, 0.25f, 0.25f ), Vec( 0.1f, 0.2f, 0.6f ), Vec( 0.7f, 0.1f, 0.1f ),
                  Vec( 0.05f, 0.6f, 0.05f ) };
+    case Element::Pyramid:
+        return { Vec( 0.0f, 0.0f, 0.2f ), Vec( 0.1f, -0.2f, 0.3f ), Vec( -0.3f, 0.25f, 0.1f ), Vec( 0.05f, 0.02f, 0.8f ) };
+    case Element::Triangle:
+        return { Vec( 0.3f, 0.3f, 0.0f ), Vec( 0.1f, 0.2f, 0.0f ), Vec( 0.7f, 0.1f, 0.0f ), Vec( 0.05f, 0.6f, 0.0f ) };
+    case Element::Square:
+        return { Vec( 0.5f, 0.5f, 0.0f ), Vec( 0.1f, 0.2f, 0.0f ), Vec( 0.8f, 0.3f, 0.0f ), Vec( 0.95f, 0.9f, 0.0f ) };
     }
     return {};
 }

@@ -1,4 +1,5 @@
-// Properties every solid cell kind shares, one row per kind (CellKindCases.h).
+// Properties every cell kind shares, one row per kind (CellKindCases.h). The surface kinds measure
+// areas and return the surface normal as their gradient.
 
 #include "tests/server/cell/CellKindCases.h"
 
@@ -65,7 +66,9 @@ TEST_P( CellKindTest, ConstructionEvaluatesTheFunctionsAtTheOrigin )
     EXPECT_EQ( cell->localPoint(), Vec( 0, 0, 0 ) );
     for ( size_t i = 0; i < c.nodes.size(); ++i )
     {
-        EXPECT_EQ( cell->interpolationFunctions()[i], static_cast<int>( i ) == c.originNode ? 1.0f : 0.0f ) << i;
+        const float expected = c.originFunctions.empty() ? ( static_cast<int>( i ) == c.originNode ? 1.0f : 0.0f )
+                                                         : c.originFunctions[i];
+        EXPECT_EQ( cell->interpolationFunctions()[i], expected ) << i;
     }
     // The derivative table belongs to the origin too.
     auto probe = MakeCell<float>( c.type, volume.get() );
@@ -111,7 +114,7 @@ TEST_P( CellKindTest, DerivativesAreThoseOfTheFunctions )
             for ( size_t i = 0; i < n; ++i ) nhi[i] = probe->interpolationFunctions()[i];
             for ( size_t i = 0; i < n; ++i )
             {
-                const float difference = ( nhi[i] - nlo[i] ) / ( 2.0f * step );
+                const float difference = c.derivativeScale[axis] * ( nhi[i] - nlo[i] ) / ( 2.0f * step );
                 EXPECT_NEAR( d[i], difference, 2e-3f ) << "dN_" << i << " by axis " << axis << " at " << p;
             }
         }
@@ -127,7 +130,7 @@ TEST_P( CellKindTest, VolumeOfReferenceAndAffinelyMappedCells )
     for ( const Affine& m : { Skewed(), Mirrored() } )
     {
         auto mapped = MakeCellVolume( c.type, Mapped( c.nodes, m ) );
-        const double expected = c.referenceVolume * std::fabs( m.determinant() );
+        const double expected = c.referenceVolume * m.measureFactor( c.element );
         EXPECT_NEAR( this->bound( mapped.get() )->volume(), expected, 2e-5 * expected ) << "det " << m.determinant();
     }
 }
@@ -144,7 +147,8 @@ TEST_P( CellKindTest, LinearFieldIsInterpolatedExactlyWithItsGradient )
             cell->setLocalPoint( p );
             const Vec x = cell->localToGlobal( p );
             EXPECT_NEAR( cell->scalar(), Linear( x ), 2e-5f * 8 ) << p;
-            ExpectNear( cell->gradient(), LinearGradient, 5e-4f, "gradient" );
+            // A surface cell's gradient is its normal (SurfaceNormalIsTheAnalyticNormal).
+            if ( !IsSurface( c.element ) ) ExpectNear( cell->gradient(), LinearGradient, 5e-4f, "gradient" );
         }
         EXPECT_NEAR( cell->averagedScalar(), [&] {
             float sum = 0;
@@ -206,8 +210,8 @@ TEST_P( CellKindTest, RandomPointsAreUniform )
     int outside = 0;
     for ( int n = 0; n < draws; ++n )
     {
-        const Vec p = m.invert( cell->randomSampling() );
-        if ( !InsideElement( c.element, p, 1e-5f ) )
+        const Vec p = m.invert( cell->randomSampling() ) - c.binOrigin;
+        if ( !InsideElement( c.element, p + c.binOrigin, 1e-5f ) )
         {
             ++outside;
             continue;
@@ -276,7 +280,75 @@ TEST_P( CellKindTest, RebindingKeepsThePoint )
     EXPECT_NEAR( cell->scalar(), Linear( p ), 1e-5f );
 }
 
+// The normal of a surface kind is T_s x T_t of the surface it interpolates, whatever the node values:
+// on an affinely placed cell the image of the reference normal; on the surface (s, t, g(s, t)), which
+// every kind reproduces exactly (g linear for the linear triangle, bilinear for the four-node square,
+// quadratic for the quadratic kinds), (-dg/ds, -dg/dt, 1).
+class SurfaceKindTest : public CellKindTest
+{
+};
+
+TEST_P( SurfaceKindTest, SurfaceNormalIsTheAnalyticNormal )
+{
+    const KindCase& c = GetParam();
+    const Affine m = Mirrored();
+    double n[3];
+    m.planeNormal( n );
+    const Vec placed( static_cast<float>( n[0] ), static_cast<float>( n[1] ), static_cast<float>( n[2] ) );
+
+    const size_t count = c.nodes.size();
+    const float a = 0.3f, b = -0.2f;
+    const float e = count == 3 ? 0.0f : 0.5f;
+    const float f = count > 4 ? 0.4f : 0.0f;
+    const float g = count > 4 ? -0.25f : 0.0f;
+    const auto normal = [&]( const Vec& p ) {
+        return Vec( -( a + e * p.y() + 2.0f * f * p.x() ), -( b + e * p.x() + 2.0f * g * p.y() ), 1.0f );
+    };
+    std::vector<Vec> curved;
+    for ( const Vec& q : c.nodes )
+    {
+        curved.push_back( Vec( q.x(), q.y(), a * q.x() + b * q.y() + e * q.x() * q.y() + f * q.x() * q.x() + g * q.y() * q.y() ) );
+    }
+    for ( const bool zero_values : { true, false } )
+    {
+        std::vector<float> values( count, 0.0f );
+        if ( !zero_values )
+        {
+            for ( size_t i = 0; i < count; ++i ) values[i] = 40.0f * std::sin( 3.0f * i + 1.0f );
+        }
+        auto flat = MakeCellVolume( c.type, Mapped( c.nodes, m ), values );
+        auto surface = MakeCellVolume( c.type, curved, values );
+        auto on_flat = this->bound( flat.get() );
+        auto on_surface = this->bound( surface.get() );
+        for ( const Vec& p : InteriorPoints( c.element ) )
+        {
+            on_flat->setLocalPoint( p );
+            ExpectNear( on_flat->gradient(), placed, 2e-5f, "placed" );
+            on_surface->setLocalPoint( p );
+            ExpectNear( on_surface->gradient(), normal( p ), 2e-5f, "curved" );
+        }
+        // A random point leaves its own normal behind.
+        on_surface->randomSampling();
+        const Vec p = on_surface->localPoint();
+        EXPECT_EQ( p.z(), 0.0f );
+        ExpectNear( on_surface->gradient(), normal( p ), 2e-5f, "sampled" );
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P( Kinds, CellKindTest, ::testing::ValuesIn( KindCases() ),
+                          []( const ::testing::TestParamInfo<KindCase>& info ) { return std::string( info.param.name ); } );
+
+std::vector<KindCase> SurfaceKindCases()
+{
+    std::vector<KindCase> r;
+    for ( const KindCase& c : KindCases() )
+    {
+        if ( IsSurface( c.element ) ) r.push_back( c );
+    }
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P( Kinds, SurfaceKindTest, ::testing::ValuesIn( SurfaceKindCases() ),
                           []( const ::testing::TestParamInfo<KindCase>& info ) { return std::string( info.param.name ); } );
 
 } // namespace
