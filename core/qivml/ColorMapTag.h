@@ -1,0 +1,27 @@
+#ifndef QIV_QIVML_COLOR_MAP_TAG_H
+#define QIV_QIVML_COLOR_MAP_TAG_H
+
+#include "core/xml/TagBase.h"
+
+namespace qiv
+{
+
+namespace qivml
+{
+
+// Element of a transfer function's colour map: its points or its table.
+class ColorMapTag : public TagBase
+{
+public:
+    ColorMapTag();
+    virtual ~ColorMapTag();
+
+    bool read( const TiXmlNode* parent ) override;
+    bool write( TiXmlNode* parent ) override;
+};
+
+} // end of namespace qivml
+
+} // end of namespace qiv
+
+#endif
