@@ -151,6 +151,13 @@ TEST( CellKindRules, FirstDrawsOfAFreshGenerator )
         { VolumeObjectBase::QuadraticHexahedra, plain },
         { VolumeObjectBase::Prism, plain },
         { VolumeObjectBase::QuadraticTetrahedra, folded },
+        // The pyramid picks axis 2, the offset farthest from the cube's centre.
+        { VolumeObjectBase::Pyramid, Vec( 1380425 / Two24, 6071109 / Two24, 3580460 / Two24 ) },
+        // The surface kinds draw two numbers; the pair sums below 1, so the triangles keep it too.
+        { VolumeObjectBase::Triangle, Vec( plain.x(), plain.y(), 0 ) },
+        { VolumeObjectBase::QuadraticTriangle, Vec( plain.x(), plain.y(), 0 ) },
+        { VolumeObjectBase::Square, Vec( plain.x(), plain.y(), 0 ) },
+        { VolumeObjectBase::QuadraticSquare, Vec( plain.x(), plain.y(), 0 ) },
     };
     for ( const auto& c : cases )
     {
@@ -260,6 +267,11 @@ TEST( CellKindRules, ClassNames )
         { VolumeObjectBase::Hexahedra, "glim::HexahedralCell" },
         { VolumeObjectBase::QuadraticHexahedra, "glim::QuadraticHexahedralCell" },
         { VolumeObjectBase::Prism, "glim::PrismaticCell" },
+        { VolumeObjectBase::Pyramid, "glim::PyramidalCell" },
+        { VolumeObjectBase::Triangle, "glim::TriangleCell" },
+        { VolumeObjectBase::QuadraticTriangle, "glim::QuadraticTriangleCell" },
+        { VolumeObjectBase::Square, "glim::SquareCell" },
+        { VolumeObjectBase::QuadraticSquare, "glim::QuadraticSquareCell" },
     };
     for ( const auto& c : cases )
     {
@@ -282,7 +294,9 @@ TYPED_TEST_SUITE( CellKindValueTypes, ValueTypes );
 TYPED_TEST( CellKindValueTypes, SameGeometryAndValuesForEveryType )
 {
     for ( const CellType type : { VolumeObjectBase::QuadraticTetrahedra, VolumeObjectBase::Hexahedra,
-                                  VolumeObjectBase::QuadraticHexahedra, VolumeObjectBase::Prism } )
+                                  VolumeObjectBase::QuadraticHexahedra, VolumeObjectBase::Prism, VolumeObjectBase::Pyramid,
+                                  VolumeObjectBase::Triangle, VolumeObjectBase::QuadraticTriangle, VolumeObjectBase::Square,
+                                  VolumeObjectBase::QuadraticSquare } )
     {
         const KindCase kind = Kind( type );
         std::vector<TypeParam> values;
@@ -297,7 +311,7 @@ TYPED_TEST( CellKindValueTypes, SameGeometryAndValuesForEveryType )
         auto cell = MakeCell<TypeParam>( type, volume.get() );
         cell->bind( 0 );
         EXPECT_FLOAT_EQ( cell->averagedScalar(), sum / kind.nodes.size() ) << kind.name;
-        const double expected = kind.referenceVolume * Skewed().determinant();
+        const double expected = kind.referenceVolume * Skewed().measureFactor( kind.element );
         EXPECT_NEAR( cell->volume(), expected, 2e-5 * expected ) << kind.name;
         cell->setLocalPoint( kind.nodes[2] );
         EXPECT_FLOAT_EQ( cell->scalar(), 12.0f ) << kind.name;
