@@ -1,0 +1,542 @@
+#include "server/synthesizer/TransferFunctionSynthesizer.h"
+
+#include "server/synthesis/FunctionParser.h"
+
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+
+// The file text of the NaN/Inf messages and of the pruning lines.
+const char* const SourceName = "TransferFunctionSynthesizer";
+
+const char* const ColorRangeSuffix = "_var_c";
+const char* const OpacityRangeSuffix = "_var_o";
+
+int32_t ParserSize( const std::string& text )
+{
+    return text.size() < static_cast<size_t>( INT32_MAX ) ? static_cast<int32_t>( text.size() + 1 ) : INT32_MAX;
+}
+
+FuncParser::Function Parse( const std::string& text, const std::vector<FuncParser::Function>& variables,
+                            int32_t* code )
+{
+    FuncParser::FunctionParser parser( text, ParserSize( text ) );
+    FuncParser::Function tree;
+    const int32_t c = parser.parse( tree, variables );
+    if ( code ) *code = c;
+    return tree;
+}
+
+std::string WithoutBlanks( const std::string& text )
+{
+    std::string s;
+    s.reserve( text.size() );
+    for ( const char c : text )
+    {
+        if ( c != ' ' && c != '\t' ) s.push_back( c );
+    }
+    return s;
+}
+
+float Clamped( const float e, const float lo, const float hi )
+{
+    if ( e < lo ) return lo;
+    if ( e > hi ) return hi;
+    return e;
+}
+
+float ClampedOpacity( const float x )
+{
+    if ( x > 1.0f ) return 1.0f;
+    if ( x < 0.0f ) return 0.0f;
+    return x;
+}
+
+} // end of namespace
+
+const char* const TransferFunctionSynthesizer::CoordinateName[3] = { "X", "Y", "Z" };
+
+TransferFunctionSynthesizer::TransferFunctionSynthesizer():
+    m_max_opacity( 0.0f ),
+    m_max_density( 0.0f ),
+    m_density_scale( 0.0f ),
+    m_color_function( 0.0 ),
+    m_opacity_function( 0.0 ),
+    m_plan_valid( false )
+{
+    this->initialize();
+}
+
+TransferFunctionSynthesizer::TransferFunctionSynthesizer( const TransferFunctionSynthesizer* source ):
+    m_max_opacity( 0.0f ),
+    m_max_density( 0.0f ),
+    m_density_scale( 0.0f ),
+    m_color_function( 0.0 ),
+    m_opacity_function( 0.0 ),
+    m_plan_valid( false )
+{
+    if ( source ) this->copyFrom( *source );
+}
+
+TransferFunctionSynthesizer::~TransferFunctionSynthesizer()
+{
+    // Handles before the name texts they point to (the member order ensures it as well).
+    m_plan_valid = false;
+    m_variable_list.clear();
+    m_variable_map.clear();
+    m_variable_function_map.clear();
+}
+
+void TransferFunctionSynthesizer::copyFrom( const TransferFunctionSynthesizer& source )
+{
+    if ( &source != this )
+    {
+        this->setTransferFunctionMapColor( source.m_transfer_function_map_color );
+        this->setTransferFunctionMapOpacity( source.m_transfer_function_map_opacity );
+        this->setColorVariableNames( source.m_color_variable_map );
+        this->setOpacityVariableNames( source.m_opacity_variable_map );
+        this->setVariableExpressions( source.m_variable_expression_map );
+        this->setComponentVariables( source.m_component_variable_map );
+        m_color_transfunc_synthesis = source.m_color_transfunc_synthesis;
+        m_opacity_transfunc_synthesis = source.m_opacity_transfunc_synthesis;
+    }
+    // Own nodes and trees: a copy never shares a node (whose counts are not atomic) with its source.
+    this->initialize();
+    m_max_opacity = source.m_max_opacity;
+    m_max_density = source.m_max_density;
+    m_density_scale = source.m_density_scale;
+    m_variable_range = source.m_variable_range;
+}
+
+void TransferFunctionSynthesizer::setTransferFunctionMapColor( const TransferFunctionMap& map )
+{
+    this->invalidate();
+    for ( const auto& e : map ) m_transfer_function_map_color[e.first] = e.second;
+}
+
+void TransferFunctionSynthesizer::setTransferFunctionMapOpacity( const TransferFunctionMap& map )
+{
+    this->invalidate();
+    for ( const auto& e : map ) m_transfer_function_map_opacity[e.first] = e.second;
+}
+
+void TransferFunctionSynthesizer::setColorVariableNames( const NameMap& map )
+{
+    this->invalidate();
+    for ( const auto& e : map ) m_color_variable_map[e.first] = e.second;
+}
+
+void TransferFunctionSynthesizer::setOpacityVariableNames( const NameMap& map )
+{
+    this->invalidate();
+    for ( const auto& e : map ) m_opacity_variable_map[e.first] = e.second;
+}
+
+void TransferFunctionSynthesizer::setVariableExpressions( const NameMap& map )
+{
+    this->invalidate();
+    for ( const auto& e : map ) m_variable_expression_map[e.first] = WithoutBlanks( e.second );
+}
+
+void TransferFunctionSynthesizer::setComponentVariables( const ComponentMap& map )
+{
+    this->invalidate();
+    for ( const auto& e : map ) m_component_variable_map[e.first] = e.second;
+}
+
+void TransferFunctionSynthesizer::setColorTransferFunctionSynthesis( const std::string& text )
+{
+    m_color_transfunc_synthesis = text;
+}
+
+void TransferFunctionSynthesizer::setOpacityTransferFunctionSynthesis( const std::string& text )
+{
+    m_opacity_transfunc_synthesis = text;
+}
+
+void TransferFunctionSynthesizer::initialize()
+{
+    this->invalidate();
+    m_variable_list.clear();
+    m_variable_map.clear();
+    m_variable_function_map.clear();
+    m_variable_range.clear();
+
+    for ( const char* name : CoordinateName ) this->registerVariable( name );
+    for ( const auto& e : m_component_variable_map ) this->registerVariable( e.first );
+    for ( const auto& e : m_transfer_function_map_color ) this->registerVariable( e.first );
+    for ( const auto& e : m_transfer_function_map_opacity ) this->registerVariable( e.first );
+
+    // Before the expression variables are registered: an expression cannot name another one.
+    this->parseVariableExpressions();
+    for ( const auto& e : m_variable_function_map ) this->registerVariable( e.first );
+
+    // Faults in the synthesis texts are not reported: the tree the parser made is used.
+    m_color_function = Parse( m_color_transfunc_synthesis, m_variable_list, nullptr );
+    m_opacity_function = Parse( m_opacity_transfunc_synthesis, m_variable_list, nullptr );
+}
+
+void TransferFunctionSynthesizer::registerVariable( const std::string& name )
+{
+    if ( m_variable_map.count( name ) ) return;
+    std::unique_ptr<char[]> text( new char[name.size() + 1] );
+    std::memcpy( text.get(), name.c_str(), name.size() + 1 );
+    FuncParser::Function variable( 0.0 );
+    variable.setName( text.get() );
+    m_variable_names.push_back( std::move( text ) );
+    m_variable_map.emplace( name, variable );
+    m_variable_list.push_back( variable );
+}
+
+void TransferFunctionSynthesizer::parseVariableExpressions()
+{
+    this->invalidate();
+    for ( const auto& e : m_variable_expression_map )
+    {
+        int32_t code = 0;
+        m_variable_function_map[e.first] = Parse( e.second, m_variable_list, &code );
+        // parse gives 4 for text left after the expression, which has the syntax-error text.
+        if ( code > 0 && code <= FuncParser::FunctionParser::SyntaxError )
+        {
+            std::fprintf( stderr, "%s\n", FuncParser::FunctionParser::ErrorMessage[code] );
+        }
+    }
+}
+
+void TransferFunctionSynthesizer::clear()
+{
+    this->invalidate();
+    m_variable_list.clear();
+    m_variable_map.clear();
+    m_variable_function_map.clear();
+    m_variable_range.clear();
+    m_transfer_function_map_color.clear();
+    m_transfer_function_map_opacity.clear();
+    m_color_variable_map.clear();
+    m_opacity_variable_map.clear();
+    m_variable_expression_map.clear();
+    m_component_variable_map.clear();
+    m_color_transfunc_synthesis.clear();
+    m_opacity_transfunc_synthesis.clear();
+}
+
+void TransferFunctionSynthesizer::removeUnusedVariables()
+{
+    NameMap color;
+    NameMap opacity;
+    NameMap expressions;
+    for ( const auto& e : m_color_variable_map )
+    {
+        if ( m_variable_expression_map.count( e.second ) ) color.insert( e );
+    }
+    for ( const auto& e : m_opacity_variable_map )
+    {
+        if ( m_variable_expression_map.count( e.second ) ) opacity.insert( e );
+    }
+    for ( const auto& e : m_variable_expression_map )
+    {
+        bool used = false;
+        for ( const auto& c : color ) used = used || c.second == e.first;
+        for ( const auto& o : opacity ) used = used || o.second == e.first;
+        if ( used ) expressions.insert( e );
+    }
+    m_color_variable_map.clear();
+    m_opacity_variable_map.clear();
+    m_variable_expression_map.clear();
+    this->setColorVariableNames( color );
+    this->setOpacityVariableNames( opacity );
+    this->setVariableExpressions( expressions );
+}
+
+void TransferFunctionSynthesizer::removeUnusedTransferFunctions()
+{
+    this->invalidate();
+    std::vector<std::string> unused;
+    for ( const auto& e : m_transfer_function_map_color )
+    {
+        if ( !m_color_function->dependsOn( e.first.c_str() ) ) unused.push_back( e.first );
+    }
+    for ( const std::string& name : unused )
+    {
+        m_transfer_function_map_color.erase( name );
+        m_color_variable_map.erase( name );
+    }
+    unused.clear();
+    for ( const auto& e : m_transfer_function_map_opacity )
+    {
+        if ( !m_opacity_function->dependsOn( e.first.c_str() ) ) unused.push_back( e.first );
+    }
+    for ( const std::string& name : unused )
+    {
+        m_transfer_function_map_opacity.erase( name );
+        m_opacity_variable_map.erase( name );
+    }
+    std::printf( "[%s:%d] :: m_color_transfunc_synthesis=%s, m_transfer_function_map_color.size=%d \n", SourceName,
+                 510, m_color_transfunc_synthesis.c_str(), static_cast<int>( m_transfer_function_map_color.size() ) );
+    std::printf( "[%s:%d] :: m_opacity_transfunc_synthesis=%s, m_transfer_function_map_opacity.size=%d \n",
+                 SourceName, 512, m_opacity_transfunc_synthesis.c_str(),
+                 static_cast<int>( m_transfer_function_map_opacity.size() ) );
+}
+
+void TransferFunctionSynthesizer::mergeVariableRange( const TransferFunctionSynthesizer* other )
+{
+    if ( other ) m_variable_range.merge( other->m_variable_range );
+}
+
+float TransferFunctionSynthesizer::variableValue( const std::string& name ) const
+{
+    const auto i = m_variable_map.find( name );
+    if ( i == m_variable_map.end() ) return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>( i->second->value() );
+}
+
+void TransferFunctionSynthesizer::setVariableValue( const std::string& name, const float value )
+{
+    const auto i = m_variable_map.find( name );
+    if ( i != m_variable_map.end() ) i->second->setValue( static_cast<double>( value ) );
+}
+
+void TransferFunctionSynthesizer::checkNaNInf( const float& value, const char* file, const int line )
+{
+    if ( std::isfinite( value ) ) return;
+    std::string message( "Assertion failed: NaN/Inf detected: " );
+    message += file ? file : "";
+    message += ":";
+    message += std::to_string( line );
+    message += "\n";
+    throw NumericException( message );
+}
+
+FuncParser::FunctionCore* TransferFunctionSynthesizer::variableNode( const std::string& name )
+{
+    auto i = m_variable_map.find( name );
+    if ( i == m_variable_map.end() ) i = m_variable_map.emplace( name, FuncParser::Function( 0.0 ) ).first;
+    return i->second.core();
+}
+
+FuncParser::FunctionCore* TransferFunctionSynthesizer::expressionNode( const std::string& name )
+{
+    auto i = m_variable_function_map.find( name );
+    if ( i == m_variable_function_map.end() )
+    {
+        i = m_variable_function_map.emplace( name, FuncParser::Function( 0.0 ) ).first;
+    }
+    return i->second.core();
+}
+
+const TransferFunctionSynthesizer::Plan& TransferFunctionSynthesizer::plan()
+{
+    if ( m_plan_valid ) return m_plan;
+    m_plan.coordinates[0] = m_plan.coordinates[1] = m_plan.coordinates[2] = nullptr;
+    m_plan.components.clear();
+    for ( const auto& e : m_component_variable_map )
+    {
+        m_plan.components.push_back( ComponentSlot{ e.second, &e.first, nullptr } );
+    }
+    const auto slots = []( const TransferFunctionMap& functions, const NameMap& variables, const char* suffix,
+                           std::vector<TransferFunctionSlot>& out ) {
+        out.clear();
+        for ( const auto& e : functions )
+        {
+            const auto v = variables.find( e.first );
+            if ( v == variables.end() ) continue;
+            out.push_back( TransferFunctionSlot{ &e.first, &e.second, &v->second, e.first + suffix, nullptr, nullptr,
+                                                 nullptr, nullptr } );
+        }
+    };
+    slots( m_transfer_function_map_opacity, m_opacity_variable_map, OpacityRangeSuffix, m_plan.opacity );
+    slots( m_transfer_function_map_color, m_color_variable_map, ColorRangeSuffix, m_plan.color );
+    m_color_table.assign( 3 * m_plan.color.size(), 0 );
+    m_plan_valid = true;
+    return m_plan;
+}
+
+void TransferFunctionSynthesizer::storeCoordinates( const float x, const float y, const float z )
+{
+    this->slotNode( m_plan.coordinates[0], CoordinateName[0] )->setValue( static_cast<double>( x ) );
+    this->slotNode( m_plan.coordinates[1], CoordinateName[1] )->setValue( static_cast<double>( y ) );
+    this->slotNode( m_plan.coordinates[2], CoordinateName[2] )->setValue( static_cast<double>( z ) );
+}
+
+void TransferFunctionSynthesizer::storeComponents( Cell& cell, const uint32_t index, const ComponentSource source,
+                                                   const uint64_t node )
+{
+    for ( ComponentSlot& c : m_plan.components )
+    {
+        cell.bind( index, c.component );
+        float value = 0.0f;
+        switch ( source )
+        {
+        case Interpolated: value = cell.scalar(); break;
+        case Averaged: value = cell.averagedScalar(); break;
+        case AtNode: value = cell.scalars()[node]; break;
+        }
+        this->slotNode( c.node, *c.name )->setValue( static_cast<double>( value ) );
+    }
+}
+
+float TransferFunctionSynthesizer::evaluateOpacity( const int first_line, const int second_line, const bool record )
+{
+    for ( TransferFunctionSlot& s : m_plan.opacity )
+    {
+        if ( !s.expression ) s.expression = this->expressionNode( *s.variable );
+        const float e = static_cast<float>( s.expression->evaluate() );
+        checkNaNInf( e, SourceName, first_line );
+        if ( record )
+        {
+            m_variable_range.update( s.range_name, e );
+            this->slotNode( s.range_node, s.range_name )->setValue( static_cast<double>( e ) );
+        }
+        // Both maps of a transfer function carry the same range; the colour map's bounds it.
+        const qiv::ColorMap& color_map = s.function->colorMap();
+        const float clamped = Clamped( e, color_map.minValue(), color_map.maxValue() );
+        const float a = s.function->opacityMap().at( clamped );
+        this->slotNode( s.node, *s.name )->setValue( static_cast<double>( a ) );
+    }
+    const float x = static_cast<float>( m_opacity_function->evaluate() );
+    checkNaNInf( x, SourceName, second_line );
+    return ClampedOpacity( x );
+}
+
+void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int first_line, const int second_line,
+                                                 const bool record )
+{
+    unsigned char* table = m_color_table.data();
+    for ( size_t t = 0; t < m_plan.color.size(); ++t )
+    {
+        TransferFunctionSlot& s = m_plan.color[t];
+        if ( !s.expression ) s.expression = this->expressionNode( *s.variable );
+        const float e = static_cast<float>( s.expression->evaluate() );
+        checkNaNInf( e, SourceName, first_line );
+        if ( record )
+        {
+            m_variable_range.update( s.range_name, e );
+            this->slotNode( s.range_node, s.range_name )->setValue( static_cast<double>( e ) );
+        }
+        const qiv::ColorMap& color_map = s.function->colorMap();
+        const qiv::RGBColor c = color_map.at( Clamped( e, color_map.minValue(), color_map.maxValue() ) );
+        table[3 * t] = c.red();
+        table[3 * t + 1] = c.green();
+        table[3 * t + 2] = c.blue();
+    }
+    unsigned char channels[3];
+    for ( int c = 0; c < 3; ++c )
+    {
+        for ( size_t t = 0; t < m_plan.color.size(); ++t )
+        {
+            TransferFunctionSlot& s = m_plan.color[t];
+            const float quotient = static_cast<float>( static_cast<double>( table[3 * t + c] ) / 255.0 );
+            this->slotNode( s.node, *s.name )->setValue( static_cast<double>( quotient ) );
+        }
+        const float x = static_cast<float>( m_color_function->evaluate() );
+        // Checked before the conversion to a byte, which a NaN must not reach; the result is the same.
+        checkNaNInf( x, SourceName, second_line );
+        float y = static_cast<float>( static_cast<double>( x ) * 255.0 );
+        if ( y <= 0.0f ) y = 0.0f;
+        if ( y > 255.0f ) y = 255.0f;
+        channels[c] = static_cast<unsigned char>( static_cast<int>( y ) );
+    }
+    rgb[0] = channels[0];
+    rgb[1] = channels[1];
+    rgb[2] = channels[2];
+}
+
+float TransferFunctionSynthesizer::opacityAtPoint( Cell& cell, const uint32_t index, const qiv::Vector3<float>& point )
+{
+    this->plan();
+    this->storeCoordinates( point.x(), point.y(), point.z() );
+    this->storeComponents( cell, index, Interpolated, 0 );
+    return this->evaluateOpacity( 684, 706, false );
+}
+
+float TransferFunctionSynthesizer::cellOpacity( Cell& cell, const uint32_t index, const qiv::Vector3<float>& point )
+{
+    this->plan();
+    this->storeCoordinates( point.x(), point.y(), point.z() );
+    this->storeComponents( cell, index, Averaged, 0 );
+    return this->evaluateOpacity( 744, 765, false );
+}
+
+float TransferFunctionSynthesizer::cellOpacityWithRange( Cell& cell, const uint32_t index,
+                                                         const qiv::Vector3<float>& point )
+{
+    this->plan();
+    this->storeCoordinates( point.x(), point.y(), point.z() );
+    this->storeComponents( cell, index, Averaged, 0 );
+    return this->evaluateOpacity( 814, 837, true );
+}
+
+void TransferFunctionSynthesizer::nodeOpacities( Cell& cell, Cell& target, const uint32_t index )
+{
+    this->plan();
+    // A target with more nodes than the source cell would read past the source's arrays.
+    const uint64_t n = std::min( target.numberOfCellNodes(), cell.numberOfCellNodes() );
+    // The cell's value array is its own, allocated writable; the base only hands it out read-only.
+    float* values = const_cast<float*>( target.scalars() );
+    for ( uint64_t i = 0; i < n; ++i )
+    {
+        const qiv::Vector3<float>& p = cell.vertices()[i];
+        this->storeCoordinates( p.x(), p.y(), p.z() );
+        this->storeComponents( cell, index, AtNode, i );
+        values[i] = this->evaluateOpacity( 878, 901, true );
+    }
+}
+
+unsigned char* TransferFunctionSynthesizer::cellColorWithRange( unsigned char* rgb, Cell& cell, const uint32_t index,
+                                                                const qiv::Vector3<float>& point )
+{
+    this->plan();
+    this->storeCoordinates( point.x(), point.y(), point.z() );
+    this->storeComponents( cell, index, Averaged, 0 );
+    this->evaluateColor( rgb, 1039, 1077, true );
+    return rgb;
+}
+
+unsigned char* TransferFunctionSynthesizer::colorAtPoint( unsigned char* rgb, Cell& cell, const uint32_t index,
+                                                          const qiv::Vector3<float>& point )
+{
+    this->plan();
+    this->storeCoordinates( point.x(), point.y(), point.z() );
+    this->storeComponents( cell, index, Interpolated, 0 );
+    this->evaluateColor( rgb, 1127, 1165, false );
+    return rgb;
+}
+
+void TransferFunctionSynthesizer::recordRanges( std::vector<TransferFunctionSlot>& slots )
+{
+    for ( TransferFunctionSlot& s : slots )
+    {
+        const float value = static_cast<float>( this->slotNode( s.variable_node, *s.variable )->value() );
+        m_variable_range.update( s.range_name, value );
+    }
+}
+
+void TransferFunctionSynthesizer::accumulateNodeRanges( Cell& cell, const uint32_t index, const uint64_t nnodes )
+{
+    this->plan();
+    const uint64_t n = std::min( nnodes, cell.numberOfCellNodes() );
+    for ( uint64_t i = 0; i < n; ++i )
+    {
+        const qiv::Vector3<float>& p = cell.vertices()[i];
+        this->storeCoordinates( p.x(), p.y(), p.z() );
+        this->storeComponents( cell, index, AtNode, i );
+        // Stored at once: a later expression that names an earlier one sees its new value.
+        for ( const auto& e : m_variable_function_map ) this->variableNode( e.first )->setValue( e.second->evaluate() );
+        this->recordRanges( m_plan.opacity );
+        this->recordRanges( m_plan.color );
+    }
+}
+
+void TransferFunctionSynthesizer::accumulateRanges( Cell& cell )
+{
+    this->plan();
+    const qiv::Vector3<float>& p = cell.vertices()[0];
+    this->storeCoordinates( p.x(), p.y(), p.z() );
+    this->recordRanges( m_plan.opacity );
+    this->recordRanges( m_plan.color );
+}

@@ -1,0 +1,211 @@
+#ifndef GLIM_SYNTHESIZER_TRANSFER_FUNCTION_SYNTHESIZER_H
+#define GLIM_SYNTHESIZER_TRANSFER_FUNCTION_SYNTHESIZER_H
+
+#include "server/cell/CellBase.h"
+#include "server/synthesis/Function.h"
+#include "server/synthesis/TransferFunction.h"
+#include "server/synthesis/VariableRange.h"
+
+#include "core/numeric/Vector3.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Combines named transfer functions into one opacity and one colour per sample point. Each
+// transfer function looks its maps up at the value of one variable expression (over the node-value
+// components and X, Y, Z) and leaves its result in a variable of its own name; the two synthesis
+// expressions combine those variables.
+//
+// A synthesizer and the cells given to it are used by one thread at a time: every evaluation
+// writes the variables. Worker threads each get their own copy (pointer constructor), made and
+// destroyed on the thread that runs the loop, since the copy shares the transfer functions' tables
+// and their share counts are not atomic.
+class TransferFunctionSynthesizer
+{
+public:
+    class NumericException : public std::runtime_error
+    {
+    public:
+        explicit NumericException( const std::string& message ): std::runtime_error( message ) {}
+        ~NumericException() override = default;
+        const char* what() const noexcept override { return std::runtime_error::what(); }
+    };
+
+    typedef std::vector<FuncParser::Function> VariableList;
+    typedef std::map<std::string, FuncParser::Function> FunctionMap;
+    typedef std::map<std::string, glim::TransferFunction> TransferFunctionMap;
+    typedef std::map<std::string, std::string> NameMap;
+    typedef std::map<std::string, uint64_t> ComponentMap;
+    typedef glim::CellBase<float> Cell;
+
+    // "X", "Y", "Z"
+    static const char* const CoordinateName[3];
+
+    // X, Y and Z registered, nothing else.
+    TransferFunctionSynthesizer();
+    // A copy of the source's definition with variables and trees of its own (all variables 0),
+    // its density parameters and its range; an empty synthesizer for a null source.
+    explicit TransferFunctionSynthesizer( const TransferFunctionSynthesizer* source );
+    virtual ~TransferFunctionSynthesizer();
+
+    // The variable nodes' names point into this object: only the pointer constructor copies.
+    TransferFunctionSynthesizer( const TransferFunctionSynthesizer& ) = delete;
+    TransferFunctionSynthesizer& operator=( const TransferFunctionSynthesizer& ) = delete;
+
+    void copyFrom( const TransferFunctionSynthesizer& source );
+
+    // Each inserts every entry, replacing one of the same key; other entries stay.
+    void setTransferFunctionMapColor( const TransferFunctionMap& map );
+    void setTransferFunctionMapOpacity( const TransferFunctionMap& map );
+    void setColorVariableNames( const NameMap& map );
+    void setOpacityVariableNames( const NameMap& map );
+    // Blanks and tabs are removed from the texts.
+    void setVariableExpressions( const NameMap& map );
+    void setComponentVariables( const ComponentMap& map );
+
+    // Taken by the next initialize.
+    void setColorTransferFunctionSynthesis( const std::string& text );
+    void setOpacityTransferFunctionSynthesis( const std::string& text );
+
+    void initialize();
+    void registerVariable( const std::string& name );
+    void parseVariableExpressions();
+    void clear();
+    void removeUnusedVariables();
+    void removeUnusedTransferFunctions();
+
+    const TransferFunctionMap& transferFunctionMapColor() const { return m_transfer_function_map_color; }
+    const TransferFunctionMap& transferFunctionMapOpacity() const { return m_transfer_function_map_opacity; }
+    const NameMap& colorVariableMap() const { return m_color_variable_map; }
+    const NameMap& opacityVariableMap() const { return m_opacity_variable_map; }
+    const NameMap& variableExpressionMap() const { return m_variable_expression_map; }
+    const ComponentMap& componentVariableMap() const { return m_component_variable_map; }
+    const VariableList& variableList() const { return m_variable_list; }
+    const FunctionMap& variableMap() const { return m_variable_map; }
+    const FunctionMap& variableFunctionMap() const { return m_variable_function_map; }
+    const std::string& colorTransferFunctionSynthesis() const { return m_color_transfunc_synthesis; }
+    const std::string& opacityTransferFunctionSynthesis() const { return m_opacity_transfunc_synthesis; }
+    const FuncParser::Function& colorFunction() const { return m_color_function; }
+    const FuncParser::Function& opacityFunction() const { return m_opacity_function; }
+    size_t numberOfVariableNames() const { return m_variable_names.size(); }
+
+    const VariableRange& variableRange() const { return m_variable_range; }
+    VariableRange& variableRange() { return m_variable_range; }
+    void mergeVariableRange( const TransferFunctionSynthesizer* other );
+
+    // A quiet NaN for a name that has no entry; no entry is created.
+    float variableValue( const std::string& name ) const;
+    // Does nothing for a name that has no entry.
+    void setVariableValue( const std::string& name, float value );
+
+    float maxOpacity() const { return m_max_opacity; }
+    float maxDensity() const { return m_max_density; }
+    float densityScale() const { return m_density_scale; }
+    void setMaxOpacity( float v ) { m_max_opacity = v; }
+    void setMaxDensity( float v ) { m_max_density = v; }
+    void setDensityScale( float v ) { m_density_scale = v; }
+
+    // Evaluation at a point of the bound cell (its current local point for the interpolated
+    // members), over the whole cell, and at its nodes. The opacities are in [0, 1].
+    float opacityAtPoint( Cell& cell, uint32_t index, const qiv::Vector3<float>& point );
+    float cellOpacity( Cell& cell, uint32_t index, const qiv::Vector3<float>& point );
+    float cellOpacityWithRange( Cell& cell, uint32_t index, const qiv::Vector3<float>& point );
+    // The target's node values become the opacities at its nodes.
+    void nodeOpacities( Cell& cell, Cell& target, uint32_t index );
+    // rgb receives three bytes only when the whole colour was evaluated.
+    unsigned char* cellColorWithRange( unsigned char* rgb, Cell& cell, uint32_t index,
+                                       const qiv::Vector3<float>& point );
+    unsigned char* colorAtPoint( unsigned char* rgb, Cell& cell, uint32_t index, const qiv::Vector3<float>& point );
+    void accumulateNodeRanges( Cell& cell, uint32_t index, uint64_t nnodes );
+    void accumulateRanges( Cell& cell );
+
+    // Throws NumericException for a NaN or an infinity.
+    static void checkNaNInf( const float& value, const char* file, int line );
+
+private:
+    // How component values are taken from the bound cell.
+    enum ComponentSource
+    {
+        Interpolated,
+        Averaged,
+        AtNode
+    };
+
+    // Where one evaluation step reads and writes, resolved once per definition instead of by name
+    // at every point. Node pointers are filled on first use, as the entries are created then.
+    struct ComponentSlot
+    {
+        uint64_t component;
+        const std::string* name;
+        FuncParser::FunctionCore* node;
+    };
+
+    struct TransferFunctionSlot
+    {
+        const std::string* name;
+        const glim::TransferFunction* function;
+        const std::string* variable;
+        std::string range_name;
+        FuncParser::FunctionCore* expression;
+        FuncParser::FunctionCore* node;
+        FuncParser::FunctionCore* range_node;
+        FuncParser::FunctionCore* variable_node;
+    };
+
+    struct Plan
+    {
+        FuncParser::FunctionCore* coordinates[3];
+        std::vector<ComponentSlot> components;
+        std::vector<TransferFunctionSlot> opacity;
+        std::vector<TransferFunctionSlot> color;
+    };
+
+    void invalidate() { m_plan_valid = false; }
+    const Plan& plan();
+    // The m_variable_map node of the name, created as an unlisted constant when absent.
+    FuncParser::FunctionCore* variableNode( const std::string& name );
+    FuncParser::FunctionCore* expressionNode( const std::string& name );
+    FuncParser::FunctionCore* slotNode( FuncParser::FunctionCore*& slot, const std::string& name )
+    {
+        if ( !slot ) slot = this->variableNode( name );
+        return slot;
+    }
+
+    void storeCoordinates( const float x, const float y, const float z );
+    void storeComponents( Cell& cell, uint32_t index, ComponentSource source, uint64_t node );
+    float evaluateOpacity( int first_line, int second_line, bool record );
+    void evaluateColor( unsigned char* rgb, int first_line, int second_line, bool record );
+    void recordRanges( std::vector<TransferFunctionSlot>& slots );
+
+    // First, so that it outlives every node named with its texts.
+    std::vector<std::unique_ptr<char[]>> m_variable_names;
+
+    VariableList m_variable_list;
+    FunctionMap m_variable_map;
+    FunctionMap m_variable_function_map;
+    TransferFunctionMap m_transfer_function_map_color;
+    TransferFunctionMap m_transfer_function_map_opacity;
+    NameMap m_color_variable_map;
+    NameMap m_opacity_variable_map;
+    NameMap m_variable_expression_map;
+    ComponentMap m_component_variable_map;
+    float m_max_opacity;
+    float m_max_density;
+    float m_density_scale;
+    VariableRange m_variable_range;
+    std::string m_color_transfunc_synthesis;
+    std::string m_opacity_transfunc_synthesis;
+    FuncParser::Function m_color_function;
+    FuncParser::Function m_opacity_function;
+
+    Plan m_plan;
+    bool m_plan_valid;
+    // Colour-table entries of one colour evaluation, in key order (kept to avoid allocations).
+    std::vector<unsigned char> m_color_table;
+};
+
+#endif
