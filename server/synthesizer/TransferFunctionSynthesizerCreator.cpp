@@ -1,5 +1,7 @@
 #include "server/synthesizer/TransferFunctionSynthesizerCreator.h"
 
+#include "server/synthesizer/TransferFunctionSynthesizer.h"
+
 #include "server/app/ClientMessage.h"
 #include "server/app/FilterInformationFile.h"
 #include "server/app/ParameterFileReader.h"
@@ -335,4 +337,33 @@ TransferFunctionSynthesizerCreator::SynthesisMaps TransferFunctionSynthesizerCre
         maps.expressions[e.first] = e.second;
     }
     return maps;
+}
+
+TransferFunctionSynthesizer* TransferFunctionSynthesizerCreator::createSynthesizer()
+{
+    // The previous synthesizer belongs to whoever asked for it.
+    m_synthesizer = new TransferFunctionSynthesizer();
+    m_synthesizer->clear();
+    this->setupSynthesizer();
+    TransferFunctionSynthesizer::ComponentMap components;
+    for ( const auto& entry : m_component_variables )
+    {
+        components[entry.first] = static_cast<uint64_t>( entry.second );
+    }
+    m_synthesizer->setComponentVariables( components );
+    m_synthesizer->removeUnusedVariables();
+    m_synthesizer->initialize();
+    return m_synthesizer;
+}
+
+void TransferFunctionSynthesizerCreator::setupSynthesizer()
+{
+    const SynthesisMaps maps = this->synthesisMaps();
+    m_synthesizer->setTransferFunctionMapColor( maps.color );
+    m_synthesizer->setTransferFunctionMapOpacity( maps.opacity );
+    m_synthesizer->setColorVariableNames( maps.colorVariables );
+    m_synthesizer->setOpacityVariableNames( maps.opacityVariables );
+    m_synthesizer->setVariableExpressions( maps.expressions );
+    m_synthesizer->setColorTransferFunctionSynthesis( m_color_synthesis );
+    m_synthesizer->setOpacityTransferFunctionSynthesis( m_opacity_synthesis );
 }

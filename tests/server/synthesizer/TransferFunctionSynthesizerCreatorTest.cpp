@@ -1,5 +1,7 @@
 #include "server/synthesizer/TransferFunctionSynthesizerCreator.h"
 
+#include "server/synthesizer/TransferFunctionSynthesizer.h"
+
 #include "server/app/ClientMessage.h"
 #include "server/app/FilterInformationFile.h"
 #include "server/app/ParameterFileReader.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -417,4 +420,125 @@ TEST( TransferFunctionSynthesizerCreatorTest, TableTexts )
     {
         EXPECT_EQ( c.values, Floats( Creator::ReadOpacityTable( c.text, c.entries ) ) ) << '"' << c.text << '"';
     }
+}
+
+namespace
+{
+
+std::vector<std::string> Keys( const TransferFunctionSynthesizer::TransferFunctionMap& map )
+{
+    std::vector<std::string> out;
+    for ( const auto& entry : map )
+    {
+        out.push_back( entry.first );
+    }
+    return out;
+}
+
+std::vector<std::string> VariableNames( const TransferFunctionSynthesizer& s )
+{
+    std::vector<std::string> out;
+    for ( const FuncParser::Function& v : s.variableList() )
+    {
+        out.push_back( v->name() ? v->name() : "" );
+    }
+    return out;
+}
+
+double Evaluate( const TransferFunctionSynthesizer& s, const std::string& variable )
+{
+    return s.variableFunctionMap().at( variable )->evaluate();
+}
+
+} // end of namespace
+
+TEST( TransferFunctionSynthesizerCreatorTest, DefaultsBuildTheFirstComponentSynthesizer )
+{
+    Creator creator;
+    FilterInformationFile file;
+    file.setComponentCount( 2 );
+    creator.setNumberOfComponents( file );
+    std::unique_ptr<TransferFunctionSynthesizer> s( creator.createSynthesizer() );
+    ASSERT_TRUE( s );
+    EXPECT_EQ( s.get(), creator.synthesizer() );
+    // Both transfer functions serve both uses until pruning.
+    EXPECT_EQ( ( std::vector<std::string>{ "C1", "O1" } ), Keys( s->transferFunctionMapColor() ) );
+    EXPECT_EQ( ( std::vector<std::string>{ "C1", "O1" } ), Keys( s->transferFunctionMapOpacity() ) );
+    // Empty variable names have no expression and are dropped.
+    const TransferFunctionSynthesizer::NameMap color = { { "C1", "_C1_var_c" } };
+    const TransferFunctionSynthesizer::NameMap opacity = { { "O1", "_O1_var_o" } };
+    EXPECT_EQ( color, s->colorVariableMap() );
+    EXPECT_EQ( opacity, s->opacityVariableMap() );
+    const TransferFunctionSynthesizer::NameMap expressions = { { "_C1_var_c", "q1" }, { "_O1_var_o", "q1" } };
+    EXPECT_EQ( expressions, s->variableExpressionMap() );
+    const TransferFunctionSynthesizer::ComponentMap components = { { "q1", 0 }, { "q2", 1 } };
+    EXPECT_EQ( components, s->componentVariableMap() );
+    EXPECT_EQ( ( std::vector<std::string>{ "X", "Y", "Z", "q1", "q2", "C1", "O1", "_C1_var_c", "_O1_var_o" } ),
+               VariableNames( *s ) );
+    EXPECT_EQ( "C1", s->colorTransferFunctionSynthesis() );
+    EXPECT_EQ( "O1", s->opacityTransferFunctionSynthesis() );
+    // The first component drives both variables.
+    s->setVariableValue( "q1", 0.75f );
+    EXPECT_EQ( 0.75, Evaluate( *s, "_C1_var_c" ) );
+    EXPECT_EQ( 0.75, Evaluate( *s, "_O1_var_o" ) );
+
+    // Every call makes a new one; the earlier one stays the caller's.
+    std::unique_ptr<TransferFunctionSynthesizer> t( creator.createSynthesizer() );
+    EXPECT_NE( s.get(), t.get() );
+    EXPECT_EQ( t.get(), creator.synthesizer() );
+    EXPECT_EQ( 9u, s->variableList().size() );
+}
+
+TEST( TransferFunctionSynthesizerCreatorTest, ParameterFileBuildsItsSynthesizer )
+{
+    Creator creator;
+    creator.setNumberOfComponents( 1 );
+    creator.setRange( 0.0f, 100.0f );
+    creator.setParameterFile( ReadParameters( "tf_basic.txt" ) );
+    std::unique_ptr<TransferFunctionSynthesizer> s( creator.createSynthesizer() );
+    EXPECT_EQ( ( std::vector<std::string>{ "C1", "O1" } ), Keys( s->transferFunctionMapColor() ) );
+    const TransferFunctionSynthesizer::NameMap color = { { "C1", "_F1_VAR_C" } };
+    const TransferFunctionSynthesizer::NameMap opacity = { { "O1", "_F1_VAR_O" } };
+    EXPECT_EQ( color, s->colorVariableMap() );
+    EXPECT_EQ( opacity, s->opacityVariableMap() );
+    // The file's ranges, not the earlier setRange, hold for its transfer functions.
+    const glim::TransferFunction& c1 = s->transferFunctionMapColor().at( "C1" );
+    EXPECT_EQ( -1.5f, c1.colorMap().minValue() );
+    EXPECT_EQ( 2.5f, c1.colorMap().maxValue() );
+    EXPECT_EQ( ( std::vector<int>{ 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255 } ), Bytes( c1.colorMap().table() ) );
+    // Looked up over the colour range: its top is the last entry.
+    const qiv::RGBColor top = c1.colorMap().at( 2.5f );
+    EXPECT_EQ( 255, top.red() );
+    EXPECT_EQ( 255, top.green() );
+    EXPECT_EQ( 255, top.blue() );
+    const glim::TransferFunction& o1 = s->transferFunctionMapOpacity().at( "O1" );
+    EXPECT_EQ( 0.625f, o1.opacityMap().at( 5.0f ) );
+    s->setVariableValue( "q1", 4.0f );
+    EXPECT_EQ( 4.0, Evaluate( *s, "_F1_VAR_C" ) );
+    EXPECT_EQ( 8.0, Evaluate( *s, "_F1_VAR_O" ) );
+}
+
+TEST( TransferFunctionSynthesizerCreatorTest, RequestBuildsItsSynthesizer )
+{
+    ClientMessage request;
+    request.transferFunctions().push_back( RequestFunction( "Ta", 1, "ca", "" ) );
+    request.transferFunctions().push_back( RequestFunction( "Tb", 1, "", "ob" ) );
+    request.variableExpressions() = { { "ca", "q2 + X" }, { "ob", "q1*Y" }, { "unused", "q1" } };
+    request.setColorSynthesis( "Ta" );
+    request.setOpacitySynthesis( "Tb*0.5" );
+    Creator creator;
+    creator.setNumberOfComponents( 2 );
+    creator.setRequest( request );
+    std::unique_ptr<TransferFunctionSynthesizer> s( creator.createSynthesizer() );
+    const TransferFunctionSynthesizer::NameMap expressions = { { "ca", "q2+X" }, { "ob", "q1*Y" } };
+    EXPECT_EQ( expressions, s->variableExpressionMap() );
+    EXPECT_EQ( "Tb*0.5", s->opacityTransferFunctionSynthesis() );
+    s->setVariableValue( "q1", 3.0f );
+    s->setVariableValue( "q2", 5.0f );
+    s->setVariableValue( "X", 1.0f );
+    s->setVariableValue( "Y", 2.0f );
+    EXPECT_EQ( 6.0, Evaluate( *s, "ca" ) );
+    EXPECT_EQ( 6.0, Evaluate( *s, "ob" ) );
+    s->setVariableValue( "Tb", 0.5f );
+    EXPECT_EQ( 0.25, s->opacityFunction()->evaluate() );
 }
