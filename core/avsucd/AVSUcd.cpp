@@ -149,7 +149,7 @@ public:
     {
         line->clear();
         if ( m_too_long ) return false;
-        int c = std::fgetc( m_file );
+        int c = getc_unlocked( m_file );
         if ( c == EOF ) return false;
         ++m_number;
         while ( c != EOF && c != '\n' )
@@ -160,7 +160,7 @@ public:
                 return false;
             }
             line->push_back( static_cast<char>( c ) );
-            c = std::fgetc( m_file );
+            c = getc_unlocked( m_file );
         }
         return true;
     }
