@@ -7,9 +7,14 @@
 #include "server/cell/CellBase.h"
 #include "server/cell/HexahedralCell.h"
 #include "server/cell/PrismaticCell.h"
+#include "server/cell/PyramidalCell.h"
 #include "server/cell/QuadraticHexahedralCell.h"
+#include "server/cell/QuadraticSquareCell.h"
 #include "server/cell/QuadraticTetrahedralCell.h"
+#include "server/cell/QuadraticTriangleCell.h"
+#include "server/cell/SquareCell.h"
 #include "server/cell/TetrahedralCell.h"
+#include "server/cell/TriangleCell.h"
 #include "server/object/UnstructuredVolumeObject.h"
 
 #include <benchmark/benchmark.h>
@@ -66,6 +71,22 @@ const std::map<CellType, Kind>& Kinds()
         { glim::VolumeObjectBase::Prism,
           { glim::VolumeObjectBase::Prism, { { 0, 0, 2 }, { 2, 0, 2 }, { 0, 2, 2 }, { 0, 0, 0 }, { 2, 0, 0 }, { 0, 2, 0 } },
             Make<glim::PrismaticCell>() } },
+        { glim::VolumeObjectBase::Pyramid,
+          { glim::VolumeObjectBase::Pyramid, { { 1, 1, 2 }, { 0, 0, 0 }, { 2, 0, 0 }, { 2, 2, 0 }, { 0, 2, 0 } },
+            Make<glim::PyramidalCell>() } },
+        // The surface kinds lie on the bottom face of their box.
+        { glim::VolumeObjectBase::Triangle,
+          { glim::VolumeObjectBase::Triangle, { { 0, 0, 0 }, { 2, 0, 0 }, { 0, 2, 0 } }, Make<glim::TriangleCell>() } },
+        { glim::VolumeObjectBase::QuadraticTriangle,
+          { glim::VolumeObjectBase::QuadraticTriangle,
+            { { 0, 0, 0 }, { 2, 0, 0 }, { 0, 2, 0 }, { 1, 0, 0 }, { 1, 1, 0 }, { 0, 1, 0 } },
+            Make<glim::QuadraticTriangleCell>() } },
+        { glim::VolumeObjectBase::Square,
+          { glim::VolumeObjectBase::Square, { { 0, 2, 0 }, { 0, 0, 0 }, { 2, 0, 0 }, { 2, 2, 0 } }, Make<glim::SquareCell>() } },
+        { glim::VolumeObjectBase::QuadraticSquare,
+          { glim::VolumeObjectBase::QuadraticSquare,
+            { { 0, 2, 0 }, { 0, 0, 0 }, { 2, 0, 0 }, { 2, 2, 0 }, { 0, 1, 0 }, { 1, 0, 0 }, { 2, 1, 0 }, { 1, 2, 0 } },
+            Make<glim::QuadraticSquareCell>() } },
     };
     return kinds;
 }
