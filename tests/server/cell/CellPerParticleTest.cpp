@@ -1,5 +1,6 @@
 #include "server/cell/TetrahedralCell.h"
 
+#include "tests/server/cell/CellKindCases.h"
 #include "tests/server/cell/CellTestVolume.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,39 @@ TEST( CellPerParticleTest, ConcurrentDrawsShareOneSequence )
     std::sort( drawn.begin(), drawn.end() );
     std::sort( reference.begin(), reference.end() );
     EXPECT_TRUE( drawn == reference );
+}
+
+// Every kind of the property tables, over two cells of a placed volume.
+TEST( CellPerParticleTest, EveryKindAllocatesNothingPerParticle )
+{
+    for ( const celltest::KindCase& kind : celltest::KindCases() )
+    {
+        const size_t n = kind.nodes.size();
+        std::vector<celltest::Vec> coords = celltest::Mapped( kind.nodes, celltest::Skewed() );
+        for ( const celltest::Vec& p : celltest::Mapped( kind.nodes, celltest::Mirrored() ) ) coords.push_back( p );
+        std::vector<unsigned int> connections( 2 * n );
+        std::vector<double> values( 2 * n );
+        for ( size_t i = 0; i < 2 * n; ++i )
+        {
+            connections[i] = static_cast<unsigned int>( i );
+            values[i] = 0.5 * static_cast<double>( i );
+        }
+        auto volume = celltest::MakeVolume<double>( kind.type, coords, connections, values );
+        auto cell = celltest::MakeCell<double>( kind.type, volume.get() );
+        float sum = 0.0f;
+        g_allocations = 0;
+        g_counting = true;
+        for ( uint32_t i = 0; i < 200; ++i )
+        {
+            cell->bind( i % 2 );
+            const Vector3<float> x = cell->randomSampling();
+            sum += x.x() + cell->scalar() + cell->gradient().y() + cell->averagedScalar() + cell->volume();
+            cell->setLocalPoint( kind.referencePoint );
+        }
+        g_counting = false;
+        EXPECT_EQ( 0, g_allocations.load() ) << kind.name;
+        EXPECT_TRUE( sum == sum ) << kind.name;
+    }
 }
 
 } // namespace
