@@ -189,13 +189,16 @@ TEST( TransferFunctionSynthesizerCreatorTest, ParameterFileProbing )
     creator.setParameterFile( ReadParameters( "tf_probing.txt" ) );
     // Colour definitions in ascending n, then the opacity ones; incomplete ones, n = 100 and keys
     // with leading zeros are never taken.
-    ExpectFunctions( creator, { { "A", 1, "_F2_VAR_C", "" }, { "B", 1, "_F7_VAR_C", "" }, { "P", 1, "", "_F5_VAR_O" } } );
-    const Creator::VariableExpressionList pairs = { { "_F2_VAR_C", "q2" }, { "_F7_VAR_C", "X" }, { "_F5_VAR_O", "q1+q2" } };
+    ExpectFunctions( creator,
+                     { { "A", 1, "_F2_VAR_C", "" }, { "B", 1, "_F7_VAR_C", "" }, { "P", 1, "", "_F5_VAR_O" } } );
+    const Creator::VariableExpressionList pairs = {
+        { "_F2_VAR_C", "q2" }, { "_F7_VAR_C", "X" }, { "_F5_VAR_O", "q1+q2" } };
     EXPECT_EQ( pairs, creator.variableExpressions() );
     EXPECT_EQ( "A*B", creator.colorSynthesis() );
     EXPECT_EQ( "P", creator.opacitySynthesis() );
     // 300 -> 44, -1 -> 255, 256 -> 0, 1.5 -> 1, an empty field repeats the entry before it.
-    EXPECT_EQ( ( std::vector<int>{ 44, 255, 0, 1, 1, 9 } ), Bytes( creator.transferFunctions()[1].colorMap().table() ) );
+    EXPECT_EQ( ( std::vector<int>{ 44, 255, 0, 1, 1, 9 } ),
+               Bytes( creator.transferFunctions()[1].colorMap().table() ) );
     EXPECT_EQ( ( std::vector<float>{ 0.25f, 0.25f } ), Floats( creator.transferFunctions()[2].opacityMap().table() ) );
     EXPECT_EQ( -1.0f, creator.transferFunctions()[2].opacityMin() );
 }
@@ -541,4 +544,28 @@ TEST( TransferFunctionSynthesizerCreatorTest, RequestBuildsItsSynthesizer )
     EXPECT_EQ( 6.0, Evaluate( *s, "ob" ) );
     s->setVariableValue( "Tb", 0.5f );
     EXPECT_EQ( 0.25, s->opacityFunction()->evaluate() );
+}
+
+TEST( TransferFunctionSynthesizerCreatorTest, MalformedParameterFileStillBuilds )
+{
+    Creator creator;
+    creator.setNumberOfComponents( 1 );
+    creator.setParameterFile( ReadParameters( "tf_malformed.txt" ) );
+    ExpectFunctions( creator, { { "", 1, "_F1_VAR_C", "" }, { "O2", 1, "", "_F2_VAR_O" } } );
+    const NamedTransferFunction& c = creator.transferFunctions()[0];
+    EXPECT_EQ( 3, c.resolution() );
+    EXPECT_EQ( 0.0f, c.colorMin() );
+    EXPECT_EQ( HUGE_VALF, c.colorMax() );
+    EXPECT_EQ( ( std::vector<int>{ 0, 0, 0, 0, 0, 255, 255, 255, 255 } ), Bytes( c.colorMap().table() ) );
+    const NamedTransferFunction& o = creator.transferFunctions()[1];
+    EXPECT_TRUE( std::isnan( o.opacityMin() ) );
+    EXPECT_EQ( -HUGE_VALF, o.opacityMax() );
+    EXPECT_EQ( ( std::vector<float>{ HUGE_VALF, -HUGE_VALF, -HUGE_VALF } ), Floats( o.opacityMap().table() ) );
+
+    // Faulty expressions are the synthesizer's to report; it is built all the same.
+    testing::internal::CaptureStderr();
+    std::unique_ptr<TransferFunctionSynthesizer> s( creator.createSynthesizer() );
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE( s );
+    EXPECT_EQ( ( std::vector<std::string>{ "", "O2" } ), Keys( s->transferFunctionMapColor() ) );
 }
