@@ -338,6 +338,11 @@ TEST( TransferFunctionSynthesizerCreatorTest, RequestReplacesTheDefinition )
     const glim::TransferFunction& sampled = maps.color.at( "E" );
     EXPECT_EQ( ( std::vector<int>{ 0, 255, 0, 255, 0, 0 } ), Bytes( sampled.colorMap().table() ) );
     EXPECT_EQ( ( std::vector<float>{ 0.0f, 1.0f } ), Floats( sampled.opacityMap().table() ) );
+    // After setRange it is sampled over the new range: 510 gives red 254 and green -255 -> 1.
+    creator.setRange( 0.0f, 510.0f );
+    const glim::TransferFunction resampled = creator.synthesisMaps().color.at( "E" );
+    EXPECT_EQ( ( std::vector<int>{ 0, 255, 0, 254, 1, 0 } ), Bytes( resampled.colorMap().table() ) );
+    EXPECT_EQ( 510.0f, resampled.colorMap().maxValue() );
 
     // A later request replaces everything it carries; an empty one leaves nothing.
     creator.setRequest( ClientMessage() );
