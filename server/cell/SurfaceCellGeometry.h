@@ -77,7 +77,8 @@ public:
             const double fs = ts[0] * r[0] + ts[1] * r[1] + ts[2] * r[2];
             const double ft = tt[0] * r[0] + tt[1] * r[1] + tt[2] * r[2];
             const double det = a * d - b * b;
-            if ( !( std::fabs( det ) > 1.0e-12 * ( a * d ) ) || a * d == 0.0 ) break;
+            // det >= 0; zero (or not a number) for a degenerate cell.
+            if ( !( det > 1.0e-12 * ( a * d ) ) ) break;
             const double dsv = ( d * fs - b * ft ) / det;
             const double dtv = ( a * ft - b * fs ) / det;
             p.set( static_cast<float>( p.x() + dsv ), static_cast<float>( p.y() + dtv ), 0.0f );

@@ -27,7 +27,7 @@ public:
     // make the shape functions write past the arrays.
     explicit TriangleCell( const UnstructuredVolumeObject* volume ): CellBase<T>( volume, NumberOfNodes )
     {
-        // Every linear triangle cell announces itself once, as the tools reading the output expect.
+        // Every construction of a linear triangle cell writes this one fixed line.
         std::fputs( "Triangle AAAA\n", stdout );
         std::fflush( stdout );
         this->updateInterpolationFunctions( this->m_local_point );
