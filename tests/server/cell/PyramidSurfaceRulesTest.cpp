@@ -361,4 +361,25 @@ TEST( SurfaceRules, ReferencePointStaysAndVolumeMovesNothing )
     }
 }
 
+// A degenerate surface cell has no inverse map: setGlobalPoint stores the point and leaves a finite
+// local point in the reference element's plane.
+TEST( SurfaceRules, DegenerateCellsInvertToFinitePoints )
+{
+    for ( const KindCase& kind : KindCases() )
+    {
+        if ( !IsSurface( kind.element ) ) continue;
+        for ( const std::vector<Vec>& nodes :
+              { std::vector<Vec>( kind.nodes.size(), Vec( 1, 2, 3 ) ), Mapped( kind.nodes, Affine{ { { 1, 0, 0 }, { 1, 0, 0 }, { 1, 0, 0 } }, { 0, 0, 0 } } ) } )
+        {
+            auto volume = MakeCellVolume( kind.type, nodes );
+            auto cell = Bound( kind.type, volume.get() );
+            cell->setGlobalPoint( Vec( 0.5f, 0.25f, 4 ) );
+            EXPECT_EQ( cell->globalPoint(), Vec( 0.5f, 0.25f, 4 ) ) << kind.name;
+            const Vec p = cell->localPoint();
+            EXPECT_TRUE( std::isfinite( p.x() ) && std::isfinite( p.y() ) && p.z() == 0.0f ) << kind.name << " " << p;
+            EXPECT_EQ( cell->gradient(), Vec( 0, 0, 0 ) ) << kind.name;
+        }
+    }
+}
+
 } // namespace
