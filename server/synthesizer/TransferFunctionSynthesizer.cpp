@@ -301,9 +301,8 @@ void TransferFunctionSynthesizer::setVariableValue( const std::string& name, con
     if ( i != m_variable_map.end() ) i->second->setValue( static_cast<double>( value ) );
 }
 
-void TransferFunctionSynthesizer::checkNaNInf( const float& value, const char* file, const int line )
+void TransferFunctionSynthesizer::ThrowNaNInf( const char* file, const int line )
 {
-    if ( std::isfinite( value ) ) return;
     std::string message( "Assertion failed: NaN/Inf detected: " );
     message += file ? file : "";
     message += ":";
@@ -358,9 +357,13 @@ const TransferFunctionSynthesizer::Plan& TransferFunctionSynthesizer::plan()
 
 void TransferFunctionSynthesizer::storeCoordinates( const float x, const float y, const float z )
 {
-    this->slotNode( m_plan.coordinates[0], CoordinateName[0] )->setValue( static_cast<double>( x ) );
-    this->slotNode( m_plan.coordinates[1], CoordinateName[1] )->setValue( static_cast<double>( y ) );
-    this->slotNode( m_plan.coordinates[2], CoordinateName[2] )->setValue( static_cast<double>( z ) );
+    const float xyz[3] = { x, y, z };
+    for ( int i = 0; i < 3; ++i )
+    {
+        FuncParser::FunctionCore*& node = m_plan.coordinates[i];
+        if ( !node ) node = this->variableNode( CoordinateName[i] );
+        node->setValue( static_cast<double>( xyz[i] ) );
+    }
 }
 
 void TransferFunctionSynthesizer::storeComponents( Cell& cell, const uint32_t index, const ComponentSource source,

@@ -8,6 +8,7 @@
 
 #include "core/numeric/Vector3.h"
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -124,9 +125,14 @@ public:
     void accumulateRanges( Cell& cell );
 
     // Throws NumericException for a NaN or an infinity.
-    static void checkNaNInf( const float& value, const char* file, int line );
+    static void checkNaNInf( const float& value, const char* file, int line )
+    {
+        if ( !std::isfinite( value ) ) ThrowNaNInf( file, line );
+    }
 
 private:
+    [[noreturn]] static void ThrowNaNInf( const char* file, int line );
+
     // How component values are taken from the bound cell.
     enum ComponentSource
     {
