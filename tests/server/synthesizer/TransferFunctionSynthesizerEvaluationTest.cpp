@@ -27,6 +27,14 @@ typedef qiv::Vector3<float> Point;
 // Opacity 0.25 at the minimum to 0.75 at the maximum of [0, 1]: 0.25 + e / 2.
 glim::TransferFunction Half() { return MakeFunction( 0.0f, 1.0f, { 0, 100, 200, 255, 0, 50 }, { 0.25f, 0.75f } ); }
 
+// Colour map over [0, 1], opacity map over [0, 2]: the value is bounded by the colour map's range.
+glim::TransferFunction Mixed()
+{
+    glim::TransferFunction f = Ramp();
+    f.opacityMap().setRange( 0.0f, 2.0f );
+    return f;
+}
+
 glim::TransferFunction Constant( unsigned char r, unsigned char g, unsigned char b )
 {
     return MakeFunction( 0.0f, 1.0f, { r, g, b, r, g, b } );
@@ -99,6 +107,8 @@ TEST( SynthesizerEvaluation, OpacityCases )
         { "coordinates", { { "O1", "X+Y+Z", Half() } }, "O1", Point( 0.25f, 0.125f, 0.0f ), 0.4375f },
         { "below the range: first entry", { { "O1", "q1-3", Half() } }, "O1", Point( 0, 0, 0 ), 0.25f },
         { "above the range: last entry", { { "O1", "q1+3", Half() } }, "O1", Point( 0, 0, 0 ), 0.75f },
+        { "clamped to the colour map's range", { { "O1", "q1*3", Mixed() } }, "O1", Point( 0, 0, 0 ), 0.5f },
+        { "inside both ranges", { { "O1", "q1", Mixed() } }, "O1", Point( 0, 0, 0 ), 0.25f },
         { "synthesis above 1", { { "O1", "q1*1.5", Ramp() } }, "O1*2", Point( 0, 0, 0 ), 1.0f },
         { "synthesis below 0", { { "O1", "q1", Ramp() } }, "O1-0.7", Point( 0, 0, 0 ), 0.0f },
         { "two functions", { { "O1", "q1", Ramp() }, { "O2", "q2", Half() } }, "O1*O2", Point( 0, 0, 0 ), 0.1875f },
