@@ -328,6 +328,16 @@ FuncParser::FunctionCore* TransferFunctionSynthesizer::expressionNode( const std
     return i->second.core();
 }
 
+double TransferFunctionSynthesizer::evaluateExpression( TransferFunctionSlot& slot )
+{
+    if ( !slot.expression )
+    {
+        slot.expression = this->expressionNode( *slot.variable );
+        slot.compiled.compile( m_variable_function_map.find( *slot.variable )->second );
+    }
+    return slot.compiled.evaluate();
+}
+
 const TransferFunctionSynthesizer::Plan& TransferFunctionSynthesizer::plan()
 {
     if ( m_plan_valid ) return m_plan;
@@ -344,12 +354,22 @@ const TransferFunctionSynthesizer::Plan& TransferFunctionSynthesizer::plan()
         {
             const auto v = variables.find( e.first );
             if ( v == variables.end() ) continue;
-            out.push_back( TransferFunctionSlot{ &e.first, &e.second, &v->second, e.first + suffix, nullptr, nullptr,
-                                                 nullptr, nullptr } );
+            out.emplace_back();
+            TransferFunctionSlot& slot = out.back();
+            slot.name = &e.first;
+            slot.function = &e.second;
+            slot.variable = &v->second;
+            slot.range_name = e.first + suffix;
+            slot.expression = nullptr;
+            slot.node = nullptr;
+            slot.range_node = nullptr;
+            slot.variable_node = nullptr;
         }
     };
     slots( m_transfer_function_map_opacity, m_opacity_variable_map, OpacityRangeSuffix, m_plan.opacity );
     slots( m_transfer_function_map_color, m_color_variable_map, ColorRangeSuffix, m_plan.color );
+    m_plan.opacity_function.compile( m_opacity_function );
+    m_plan.color_function.compile( m_color_function );
     m_color_table.assign( 3 * m_plan.color.size(), 0 );
     m_plan_valid = true;
     return m_plan;
@@ -387,8 +407,7 @@ float TransferFunctionSynthesizer::evaluateOpacity( const int first_line, const 
 {
     for ( TransferFunctionSlot& s : m_plan.opacity )
     {
-        if ( !s.expression ) s.expression = this->expressionNode( *s.variable );
-        const float e = static_cast<float>( s.expression->evaluate() );
+        const float e = static_cast<float>( this->evaluateExpression( s ) );
         checkNaNInf( e, SourceName, first_line );
         if ( record )
         {
@@ -401,7 +420,7 @@ float TransferFunctionSynthesizer::evaluateOpacity( const int first_line, const 
         const float a = s.function->opacityMap().at( clamped );
         this->slotNode( s.node, *s.name )->setValue( static_cast<double>( a ) );
     }
-    const float x = static_cast<float>( m_opacity_function->evaluate() );
+    const float x = static_cast<float>( m_plan.opacity_function.evaluate() );
     checkNaNInf( x, SourceName, second_line );
     return ClampedOpacity( x );
 }
@@ -413,8 +432,7 @@ void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int f
     for ( size_t t = 0; t < m_plan.color.size(); ++t )
     {
         TransferFunctionSlot& s = m_plan.color[t];
-        if ( !s.expression ) s.expression = this->expressionNode( *s.variable );
-        const float e = static_cast<float>( s.expression->evaluate() );
+        const float e = static_cast<float>( this->evaluateExpression( s ) );
         checkNaNInf( e, SourceName, first_line );
         if ( record )
         {
@@ -436,7 +454,7 @@ void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int f
             const float quotient = static_cast<float>( static_cast<double>( table[3 * t + c] ) / 255.0 );
             this->slotNode( s.node, *s.name )->setValue( static_cast<double>( quotient ) );
         }
-        const float x = static_cast<float>( m_color_function->evaluate() );
+        const float x = static_cast<float>( m_plan.color_function.evaluate() );
         // Checked before the conversion to a byte, which a NaN must not reach; the result is the same.
         checkNaNInf( x, SourceName, second_line );
         float y = static_cast<float>( static_cast<double>( x ) * 255.0 );

@@ -2,6 +2,7 @@
 #define GLIM_SYNTHESIZER_TRANSFER_FUNCTION_SYNTHESIZER_H
 
 #include "server/cell/CellBase.h"
+#include "server/synthesis/CompiledFunction.h"
 #include "server/synthesis/Function.h"
 #include "server/synthesis/TransferFunction.h"
 #include "server/synthesis/VariableRange.h"
@@ -156,7 +157,9 @@ private:
         const glim::TransferFunction* function;
         const std::string* variable;
         std::string range_name;
+        // The variable's tree, compiled when the slot is first used.
         FuncParser::FunctionCore* expression;
+        FuncParser::CompiledFunction compiled;
         FuncParser::FunctionCore* node;
         FuncParser::FunctionCore* range_node;
         FuncParser::FunctionCore* variable_node;
@@ -168,6 +171,8 @@ private:
         std::vector<ComponentSlot> components;
         std::vector<TransferFunctionSlot> opacity;
         std::vector<TransferFunctionSlot> color;
+        FuncParser::CompiledFunction opacity_function;
+        FuncParser::CompiledFunction color_function;
     };
 
     void invalidate() { m_plan_valid = false; }
@@ -175,6 +180,7 @@ private:
     // The m_variable_map node of the name, created as an unlisted constant when absent.
     FuncParser::FunctionCore* variableNode( const std::string& name );
     FuncParser::FunctionCore* expressionNode( const std::string& name );
+    double evaluateExpression( TransferFunctionSlot& slot );
     FuncParser::FunctionCore* slotNode( FuncParser::FunctionCore*& slot, const std::string& name )
     {
         if ( !slot ) slot = this->variableNode( name );
