@@ -62,6 +62,42 @@ void BM_ColorMapCreate( benchmark::State& state )
 }
 BENCHMARK( BM_ColorMapCreate );
 
+// A transfer function sampled from expressions: one point per table entry, on the entries' own
+// sample values, 65536 of each.
+template <typename Map, typename AddPoint>
+void CreateSampled( benchmark::State& state, AddPoint add )
+{
+    const uint64_t n = 65536;
+    Map sampled( n, -1.0f, 1.0f );
+    const float step = 2.0f / static_cast<float>( n - 1 );
+    float x = -1.0f;
+    for ( uint64_t i = 0; i < n; ++i, x += step ) add( sampled, x, i );
+    for ( auto _ : state )
+    {
+        Map map( n, -1.0f, 1.0f );
+        map.setPoints( sampled.points() );
+        map.create();
+        benchmark::DoNotOptimize( map.table().data() );
+    }
+    state.SetItemsProcessed( state.iterations() * static_cast<int64_t>( n ) );
+}
+
+void BM_OpacityMapCreateSampled65536( benchmark::State& state )
+{
+    CreateSampled<qiv::OpacityMap>( state, []( qiv::OpacityMap& m, float x, uint64_t i ) {
+        m.addPoint( x, static_cast<float>( i % 100 ) / 100.0f );
+    } );
+}
+BENCHMARK( BM_OpacityMapCreateSampled65536 )->Unit( benchmark::kMillisecond );
+
+void BM_ColorMapCreateSampled65536( benchmark::State& state )
+{
+    CreateSampled<qiv::ColorMap>( state, []( qiv::ColorMap& m, float x, uint64_t i ) {
+        m.addPoint( x, static_cast<unsigned char>( i ), static_cast<unsigned char>( i >> 8 ), 128 );
+    } );
+}
+BENCHMARK( BM_ColorMapCreateSampled65536 )->Unit( benchmark::kMillisecond );
+
 } // end of anonymous namespace
 
 BENCHMARK_MAIN();

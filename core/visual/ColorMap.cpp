@@ -25,6 +25,12 @@ unsigned char Interpolate( unsigned char ca, unsigned char cb, float x, float va
     return detail::TruncateToByte( ( d * ( x - va ) ) / ( vb - va ) + static_cast<float>( ca ) );
 }
 
+// Whether the walk for sample value x goes on past p: p neither matches x within 1e-6 nor lies above it.
+bool WalksPast( const ColorMap::Point& p, float x )
+{
+    return !( std::fabs( static_cast<double>( x - p.value ) ) < 1e-6 ) && !( p.value > x );
+}
+
 } // end of anonymous namespace
 
 ColorMap::ColorMap( uint64_t resolution ):
@@ -118,35 +124,42 @@ void ColorMap::create()
     if ( lo < m_points.front().value ) m_points.insert( m_points.begin(), Point{ lo, RGBColor( 0, 0, 0 ) } );
     if ( hi > m_points.back().value ) m_points.push_back( Point{ hi, RGBColor( 255, 255, 255 ) } );
 
+    // Each entry is set by the first point its walk stops at. The points a walk passes form a prefix
+    // of the sorted list (plus the values that are not numbers, sorted last, which every walk
+    // passes); the prefix only grows while x rises and only shrinks while it falls. So the stop
+    // index is carried from entry to entry, which keeps a table of n entries over m points at
+    // O(n + m) rather than O(n x m).
+    size_t numbers = m_points.size();
+    while ( numbers > 0 && std::isnan( m_points[numbers - 1].value ) ) --numbers;
+
     const float step = n > 1 ? ( hi - lo ) / static_cast<float>( n - 1 ) : 0.0f;
     float x = lo;
+    size_t stop = 0;
     for ( uint64_t i = 0; i < n; ++i, x += step )
     {
-        Point prev{ lo, RGBColor( 0, 0, 0 ) };
+        // A sample value that is not a number passes every point and runs the index to the end.
+        while ( stop < numbers && WalksPast( m_points[stop], x ) ) ++stop;
+        while ( stop > 0 && !WalksPast( m_points[stop - 1], x ) ) --stop;
         RGBColor c;
-        bool found = false;
-        for ( const Point& p : m_points )
-        {
-            if ( std::fabs( static_cast<double>( x - p.value ) ) < 1e-6 )
-            {
-                c = p.color;
-                found = true;
-                break;
-            }
-            if ( p.value > x )
-            {
-                c.set( Interpolate( prev.color.red(), p.color.red(), x, prev.value, p.value ),
-                       Interpolate( prev.color.green(), p.color.green(), x, prev.value, p.value ),
-                       Interpolate( prev.color.blue(), p.color.blue(), x, prev.value, p.value ) );
-                found = true;
-                break;
-            }
-            prev = p;
-        }
-        if ( !found )
+        if ( stop == numbers )
         {
             const Point& last = m_points.back();
             if ( std::fabs( static_cast<double>( last.value - hi ) ) < 1e-6 ) c = last.color;
+        }
+        else
+        {
+            const Point& p = m_points[stop];
+            if ( std::fabs( static_cast<double>( x - p.value ) ) < 1e-6 )
+            {
+                c = p.color;
+            }
+            else
+            {
+                const Point prev = stop > 0 ? m_points[stop - 1] : Point{ lo, RGBColor( 0, 0, 0 ) };
+                c.set( Interpolate( prev.color.red(), p.color.red(), x, prev.value, p.value ),
+                       Interpolate( prev.color.green(), p.color.green(), x, prev.value, p.value ),
+                       Interpolate( prev.color.blue(), p.color.blue(), x, prev.value, p.value ) );
+            }
         }
         e[3 * i] = c.red();
         e[3 * i + 1] = c.green();

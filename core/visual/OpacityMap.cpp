@@ -16,6 +16,12 @@ bool ValueLess( const OpacityMap::Point& a, const OpacityMap::Point& b )
     return std::isnan( b.value ) || a.value < b.value;
 }
 
+// Whether the walk for sample value x goes on past p: p neither matches x within 1e-6 nor lies above it.
+bool WalksPast( const OpacityMap::Point& p, float x )
+{
+    return !( std::fabs( static_cast<double>( x - p.value ) ) < 1e-6 ) && !( p.value > x );
+}
+
 } // end of anonymous namespace
 
 OpacityMap::OpacityMap( uint64_t resolution ):
@@ -97,32 +103,37 @@ void OpacityMap::create()
     if ( lo < m_points.front().value ) m_points.insert( m_points.begin(), Point{ lo, 0.0f } );
     if ( hi > m_points.back().value ) m_points.push_back( Point{ hi, 1.0f } );
 
+    // Each entry is set by the first point its walk stops at. The points a walk passes form a prefix
+    // of the sorted list (plus the values that are not numbers, sorted last, which every walk
+    // passes); the prefix only grows while x rises and only shrinks while it falls. So the stop
+    // index is carried from entry to entry, which keeps a table of n entries over m points at
+    // O(n + m) rather than O(n x m).
+    size_t numbers = m_points.size();
+    while ( numbers > 0 && std::isnan( m_points[numbers - 1].value ) ) --numbers;
+
     const float step = n > 1 ? ( hi - lo ) / static_cast<float>( n - 1 ) : 0.0f;
     float x = lo;
+    size_t stop = 0;
     for ( uint64_t i = 0; i < n; ++i, x += step )
     {
-        Point prev{ lo, 0.0f };
-        bool found = false;
-        for ( const Point& p : m_points )
-        {
-            if ( std::fabs( static_cast<double>( x - p.value ) ) < 1e-6 )
-            {
-                e[i] = p.opacity;
-                found = true;
-                break;
-            }
-            if ( p.value > x )
-            {
-                e[i] = ( ( p.opacity - prev.opacity ) * ( x - prev.value ) ) / ( p.value - prev.value ) + prev.opacity;
-                found = true;
-                break;
-            }
-            prev = p;
-        }
-        if ( !found )
+        // A sample value that is not a number passes every point and runs the index to the end.
+        while ( stop < numbers && WalksPast( m_points[stop], x ) ) ++stop;
+        while ( stop > 0 && !WalksPast( m_points[stop - 1], x ) ) --stop;
+        if ( stop == numbers )
         {
             const Point& last = m_points.back();
             e[i] = std::fabs( static_cast<double>( last.value - hi ) ) < 1e-6 ? last.opacity : 0.0f;
+            continue;
+        }
+        const Point& p = m_points[stop];
+        if ( std::fabs( static_cast<double>( x - p.value ) ) < 1e-6 )
+        {
+            e[i] = p.opacity;
+        }
+        else
+        {
+            const Point prev = stop > 0 ? m_points[stop - 1] : Point{ lo, 0.0f };
+            e[i] = ( ( p.opacity - prev.opacity ) * ( x - prev.value ) ) / ( p.value - prev.value ) + prev.opacity;
         }
     }
     m_table = table;

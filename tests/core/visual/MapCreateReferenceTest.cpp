@@ -308,6 +308,7 @@ std::vector<Case> EdgeCases()
         add( n, 0.0f, 1.0f, { NaN, 0.5f, NaN } );                       // NaN values sort last
         add( n, 0.0f, 1.0f, { NaN, NaN } );
         add( n, 1.0f, 0.0f, { 0.25f, 0.75f, 0.5f } );                   // min above max
+        add( n, 1.0f, 0.0f, { 0.25f, NaN, 0.75f, 0.5f } );              // falling, with a NaN tail
         add( n, 0.5f, 0.5f, { 0.0f, 1.0f, 100.0f } );                   // min equal to max
         add( n, 0.0f, 0.0f, { 1.0f, 2.0f, 2.0f, 10.0f } );              // table scale
         add( n, -Inf, 1.0f, { 0.0f, 0.5f } );
@@ -442,4 +443,29 @@ TEST( MapCreateReference, SecondCreateOverSameRangeMatches )
         }
         EXPECT_TRUE( SameColor( again ) ) << "case " << k;
     }
+}
+
+TEST( MapCreateReference, SampledTableOfFullSizeKeepsEveryPoint )
+{
+    // One point per entry on the entry's own sample value, as expression-sampled transfer functions
+    // build their maps: every entry takes its point exactly.
+    const Case c = GridCase( 65536, -1.0f, 1.0f );
+    qiv::OpacityMap o( c.resolution, c.min, c.max );
+    qiv::ColorMap m( c.resolution, c.min, c.max );
+    for ( size_t i = 0; i < c.values.size(); ++i )
+    {
+        o.addPoint( c.values[i], c.opacities[i] );
+        m.addPoint( c.values[i], c.colors[i] );
+    }
+    o.create();
+    m.create();
+    ASSERT_EQ( c.resolution, o.table().size() );
+    ASSERT_EQ( 3 * c.resolution, m.table().size() );
+    int wrong = 0;
+    for ( size_t i = 0; i < c.resolution; ++i )
+    {
+        const qiv::RGBColor got( m.table()[3 * i], m.table()[3 * i + 1], m.table()[3 * i + 2] );
+        wrong += o.table()[i] != c.opacities[i] || got != c.colors[i];
+    }
+    EXPECT_EQ( 0, wrong );
 }
