@@ -1,0 +1,226 @@
+#include "server/particle/SamplingFrame.h"
+
+#include "server/particle/CellByCellParticleGenerator.h"
+#include "server/particle/ClockMilliseconds.h"
+#include "server/particle/SamplerRandom.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+
+namespace glim
+{
+
+namespace
+{
+
+int MaxThreads()
+{
+#ifdef _OPENMP
+    return omp_get_max_threads();
+#else
+    return 1;
+#endif
+}
+
+} // namespace
+
+SamplingFrame::SamplingFrame( const UnstructuredVolumeObject& volume, TransferFunctionSynthesizer& synthesizer,
+                              const bool batch_mode, const char* source, const int error_line ):
+    m_volume( volume ),
+    m_synthesizer( synthesizer ),
+    m_batch_mode( batch_mode ),
+    m_source( source ),
+    m_error_line( error_line ),
+    m_failed( false ),
+    m_start_time( 0.0 )
+{
+}
+
+SamplingFrame::~SamplingFrame() {}
+
+SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
+{
+    const TransferFunctionSynthesizer::TransferFunctionMap& colors = m_synthesizer.transferFunctionMapColor();
+    const TransferFunctionSynthesizer::TransferFunctionMap& opacities = m_synthesizer.transferFunctionMapOpacity();
+    output.setColorFrequencyTables( qiv::ValueArray<FrequencyTable>( colors.size() ) );
+    output.setOpacityFrequencyTables( qiv::ValueArray<FrequencyTable>( opacities.size() ) );
+
+    if ( !m_batch_mode )
+    {
+        for ( const auto& entry : colors )
+        {
+            m_color_names.push_back( entry.first + "_var_c" );
+            m_color_ranges.push_back( entry.second.colorMap().minValue() );
+            m_color_ranges.push_back( entry.second.colorMap().maxValue() );
+        }
+        for ( const auto& entry : opacities )
+        {
+            m_opacity_names.push_back( entry.first + "_var_o" );
+            m_opacity_ranges.push_back( entry.second.opacityMap().minValue() );
+            m_opacity_ranges.push_back( entry.second.opacityMap().maxValue() );
+        }
+    }
+
+    const uint64_t ncells = m_volume.numberOfCells();
+    if ( ncells == 0 ) return NoCells;
+
+    const int nthreads = MaxThreads();
+    for ( int t = 0; t < nthreads; ++t )
+    {
+        std::unique_ptr<Slot> slot( new Slot() );
+        slot->a.reset( CellByCellParticleGenerator::CreateCell<float>( &m_volume ) );
+        slot->b.reset( CellByCellParticleGenerator::CreateCell<float>( &m_volume ) );
+        if ( !slot->a || !slot->b )
+        {
+            m_slots.clear();
+            return UnsupportedCellType;
+        }
+        m_slots.push_back( std::move( slot ) );
+    }
+
+    m_start_time = ClockMilliseconds();
+
+    // The copies share the transfer functions' tables through plain counts: made on this thread.
+    for ( auto& slot : m_slots ) slot->synthesizer.reset( new TransferFunctionSynthesizer( &m_synthesizer ) );
+
+    if ( !m_batch_mode )
+    {
+        m_color_matrix.assign( m_color_names.size(), std::vector<float>( ncells, 0.0f ) );
+        m_opacity_matrix.assign( m_opacity_names.size(), std::vector<float>( ncells, 0.0f ) );
+        m_evaluated.assign( ncells, 0 );
+    }
+
+    for ( auto& slot : m_slots ) slot->expressions.setup( m_volume.coordinateSynthesis(), m_volume.veclen() );
+    return Ready;
+}
+
+void SamplingFrame::recordHistogramInputs( const TransferFunctionSynthesizer& synthesizer, const uint32_t index )
+{
+    for ( size_t i = 0; i < m_color_names.size(); ++i )
+    {
+        m_color_matrix[i][index] = synthesizer.variableValue( m_color_names[i] );
+    }
+    for ( size_t j = 0; j < m_opacity_names.size(); ++j )
+    {
+        m_opacity_matrix[j][index] = synthesizer.variableValue( m_opacity_names[j] );
+    }
+    m_evaluated[index] = 1;
+}
+
+uint64_t SamplingFrame::ParticleCount( const float x, const uint32_t index )
+{
+    // More particles than a coordinate array can hold cannot be generated; this also keeps the
+    // conversion to a count defined.
+    static const float limit = static_cast<float>( std::vector<float>().max_size() / 3 );
+    if ( !std::isfinite( x ) || !( x < limit ) )
+    {
+        char text[160];
+        std::snprintf( text, sizeof( text ), "Particle count of cell %" PRIu32 " cannot be generated: %g\n", index,
+                       static_cast<double>( x ) );
+        throw TransferFunctionSynthesizer::NumericException( text );
+    }
+    return SamplerRandom::stochasticRound( x );
+}
+
+void SamplingFrame::fail( const std::string& text, const bool numeric )
+{
+    std::lock_guard<std::mutex> guard( m_error_lock );
+    m_error_text = text;
+    m_failed.store( true, std::memory_order_release );
+    if ( numeric ) std::fprintf( stderr, "[%s::%d] NumericException::%s \n", m_source, m_error_line, text.c_str() );
+}
+
+void SamplingFrame::mergeThread( const int slot )
+{
+    std::lock_guard<std::mutex> guard( m_merge_lock );
+    m_merge_order.push_back( slot );
+}
+
+void SamplingFrame::finish( PointObject& output )
+{
+    if ( !m_error_text.empty() || m_failed.load() )
+    {
+        const std::string text = m_error_text;
+        m_slots.clear();
+        m_color_matrix.clear();
+        m_opacity_matrix.clear();
+        throw TransferFunctionSynthesizer::NumericException( text );
+    }
+
+    uint64_t total = 0;
+    for ( const auto& slot : m_slots ) total += slot->particles.size();
+    qiv::ValueArray<float> coords;
+    qiv::ValueArray<unsigned char> colors;
+    qiv::ValueArray<float> normals;
+    try
+    {
+        coords.allocate( 3 * total );
+        colors.allocate( 3 * total );
+        normals.allocate( 3 * total );
+    }
+    catch ( const std::bad_alloc& )
+    {
+        m_slots.clear();
+        throw TransferFunctionSynthesizer::NumericException( "Cannot allocate memory for particles.\n" );
+    }
+
+    if ( !m_batch_mode )
+    {
+        qiv::ValueArray<FrequencyTable>& color_tables = output.colorFrequencyTables();
+        qiv::ValueArray<FrequencyTable>& opacity_tables = output.opacityFrequencyTables();
+        const uint64_t ncells = m_evaluated.size();
+        uint64_t nevaluated = 0;
+        for ( uint64_t c = 0; c < ncells; ++c ) nevaluated += m_evaluated[c];
+        const auto fill = [&]( FrequencyTable& table, const std::vector<float>& row, float lo, float hi ) {
+            table.setRange( static_cast<double>( lo ), static_cast<double>( hi ) );
+            table.setNumberOfBins( 256 );
+            table.allocateBins();
+            qiv::ValueArray<float> values( nevaluated );
+            uint64_t k = 0;
+            for ( uint64_t c = 0; c < ncells; ++c )
+            {
+                if ( m_evaluated[c] ) values[k++] = row[c];
+            }
+            table.create( values );
+        };
+        for ( size_t j = 0; j < m_color_matrix.size(); ++j )
+        {
+            fill( color_tables[j], m_color_matrix[j], m_color_ranges[2 * j], m_color_ranges[2 * j + 1] );
+        }
+        for ( size_t j = 0; j < m_opacity_matrix.size(); ++j )
+        {
+            fill( opacity_tables[j], m_opacity_matrix[j], m_opacity_ranges[2 * j], m_opacity_ranges[2 * j + 1] );
+        }
+        m_color_matrix.clear();
+        m_opacity_matrix.clear();
+    }
+
+    // The threads' blocks in the order they finished, each in its own drawing order.
+    uint64_t offset = 0;
+    for ( const int t : m_merge_order )
+    {
+        const Particles& p = m_slots[static_cast<size_t>( t )]->particles;
+        const uint64_t n = 3 * p.size();
+        if ( n == 0 ) continue;
+        std::memcpy( coords.data() + offset, p.coords.data(), n * sizeof( float ) );
+        std::memcpy( colors.data() + offset, p.colors.data(), n );
+        std::memcpy( normals.data() + offset, p.normals.data(), n * sizeof( float ) );
+        offset += n;
+    }
+    output.setCoords( coords );
+    output.setColors( colors );
+    output.setNormals( normals );
+    output.setSize( 1.0f );
+
+    std::printf( "\nCPU:generate_particles: %lf ms\n", ClockMilliseconds() - m_start_time );
+
+    for ( auto& slot : m_slots )
+    {
+        m_synthesizer.mergeVariableRange( slot->synthesizer.get() );
+        slot.reset();
+    }
+    m_slots.clear();
+}
+
+} // end of namespace glim

@@ -1,0 +1,188 @@
+#ifndef GLIM_PARTICLE_SAMPLING_FRAME_H
+#define GLIM_PARTICLE_SAMPLING_FRAME_H
+
+#include "server/cell/CellBase.h"
+#include "server/object/PointObject.h"
+#include "server/object/UnstructuredVolumeObject.h"
+#include "server/particle/CoordinateExpressions.h"
+#include "server/synthesizer/TransferFunctionSynthesizer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace glim
+{
+
+// What the float-valued samplers share around their per-cell algorithms: per-thread working sets,
+// the coordinate expressions, the loop over the cells (parallel with OpenMP, else serial in cell
+// order), the collection of failures, the merge of the threads' particles, the histograms, the output
+// and the timing line. Either every particle of every thread reaches the output, or none does.
+class SamplingFrame
+{
+public:
+    typedef CellBase<float> Cell;
+
+    // One thread's particles: three floats of position, three colour bytes and three floats of normal.
+    struct Particles
+    {
+        std::vector<float> coords;
+        std::vector<unsigned char> colors;
+        std::vector<float> normals;
+
+        uint64_t size() const { return colors.size() / 3; }
+
+        // Room for n more, growing geometrically: a count that cannot be held fails here, at once.
+        void reserveMore( const uint64_t n )
+        {
+            const uint64_t needed = this->size() + n;
+            if ( needed <= coords.capacity() / 3 ) return;
+            uint64_t grown = 2 * ( coords.capacity() / 3 );
+            if ( grown < needed ) grown = needed;
+            coords.reserve( 3 * grown );
+            colors.reserve( 3 * grown );
+            normals.reserve( 3 * grown );
+        }
+
+        void append( const float* position, const unsigned char* rgb, const float* normal )
+        {
+            coords.insert( coords.end(), position, position + 3 );
+            colors.insert( colors.end(), rgb, rgb + 3 );
+            normals.insert( normals.end(), normal, normal + 3 );
+        }
+    };
+
+    // Everything one thread works on; no thread touches another's.
+    struct Slot
+    {
+        std::unique_ptr<Cell> a;
+        std::unique_ptr<Cell> b;
+        std::unique_ptr<TransferFunctionSynthesizer> synthesizer;
+        CoordinateExpressions expressions;
+        Particles particles;
+    };
+
+    enum Status
+    {
+        Ready = 0,
+        NoCells = 1,
+        UnsupportedCellType = 2
+    };
+
+    // source and line name the sampler in the standard-error line of a failed cell.
+    SamplingFrame( const UnstructuredVolumeObject& volume, TransferFunctionSynthesizer& synthesizer, bool batch_mode,
+                   const char* source, int error_line );
+    ~SamplingFrame();
+    SamplingFrame( const SamplingFrame& ) = delete;
+    SamplingFrame& operator=( const SamplingFrame& ) = delete;
+
+    // Frequency tables, ranges, cells, synthesizer copies, matrices and expressions. Throws
+    // NumericException for a coordinate expression that does not parse. Only Ready goes on.
+    Status prepare( PointObject& output );
+
+    // Runs per_cell( slot, cell index ) for every cell, skipping the rest once one has failed.
+    template <typename PerCell>
+    void run( PerCell per_cell );
+
+    // Raises the stored failure, or makes the histograms, hands the particles to the output, prints the
+    // timing line and merges the copies' ranges into the synthesizer.
+    void finish( PointObject& output );
+
+    // The cell's histogram inputs from the synthesizer copy that has just evaluated it.
+    void recordHistogramInputs( const TransferFunctionSynthesizer& synthesizer, uint32_t index );
+
+    // The expected count x rounded with one draw of the samplers' generator. A count that is not finite
+    // or that no particle array could hold fails the cell instead of converting undefinedly.
+    static uint64_t ParticleCount( float x, uint32_t index );
+
+    bool batchMode() const { return m_batch_mode; }
+    const UnstructuredVolumeObject& volume() const { return m_volume; }
+
+private:
+    void fail( const std::string& text, bool numeric );
+    void mergeThread( int slot );
+    size_t slotIndex() const
+    {
+#ifdef _OPENMP
+        return static_cast<size_t>( omp_get_thread_num() );
+#else
+        return 0;
+#endif
+    }
+
+    const UnstructuredVolumeObject& m_volume;
+    TransferFunctionSynthesizer& m_synthesizer;
+    bool m_batch_mode;
+    const char* m_source;
+    int m_error_line;
+
+    std::vector<std::string> m_color_names;
+    std::vector<std::string> m_opacity_names;
+    std::vector<float> m_color_ranges;
+    std::vector<float> m_opacity_ranges;
+
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    // Row j of a matrix holds one value per cell; column c is written by the thread of cell c only.
+    std::vector<std::vector<float>> m_color_matrix;
+    std::vector<std::vector<float>> m_opacity_matrix;
+    std::vector<unsigned char> m_evaluated;
+
+    std::atomic<bool> m_failed;
+    std::mutex m_error_lock;
+    std::string m_error_text;
+    std::mutex m_merge_lock;
+    std::vector<int> m_merge_order;
+    double m_start_time;
+};
+
+template <typename PerCell>
+void SamplingFrame::run( PerCell per_cell )
+{
+    const int32_t ncells = static_cast<int32_t>( m_volume.numberOfCells() );
+#ifdef _OPENMP
+#pragma omp parallel
+#endif
+    {
+        const size_t t = this->slotIndex();
+        Slot& slot = *m_slots[t];
+#ifdef _OPENMP
+#pragma omp for schedule( dynamic, 1 ) nowait
+#endif
+        for ( int32_t c = 0; c < ncells; ++c )
+        {
+            if ( m_failed.load( std::memory_order_acquire ) ) continue;
+            // Nothing may leave a parallel loop: every failure is kept for after it.
+            try
+            {
+                per_cell( slot, static_cast<uint32_t>( c ) );
+            }
+            catch ( const TransferFunctionSynthesizer::NumericException& e )
+            {
+                this->fail( e.what(), true );
+            }
+            catch ( const std::bad_alloc& )
+            {
+                this->fail( "Cannot allocate memory for particles.\n", false );
+            }
+            catch ( const std::exception& e )
+            {
+                this->fail( e.what(), false );
+            }
+        }
+        this->mergeThread( static_cast<int>( t ) );
+    }
+}
+
+} // end of namespace glim
+
+#endif
