@@ -8,21 +8,6 @@
 namespace glim
 {
 
-namespace
-{
-
-// Variable positions in the list.
-enum
-{
-    VariableT = 0,
-    VariableX = 2,
-    VariableY = 4,
-    VariableZ = 6,
-    FirstComponent = 8
-};
-
-} // namespace
-
 CoordinateExpressions::CoordinateExpressions(): m_active( false ), m_has_expression{ false, false, false } {}
 
 FuncParser::Function& CoordinateExpressions::addVariable( const std::string& name )
@@ -71,30 +56,6 @@ void CoordinateExpressions::setup( const CoordinateSynthesis* synthesis, const u
         m_expressions[i].compile( tree );
         m_has_expression[i] = true;
         m_active = true;
-    }
-}
-
-void CoordinateExpressions::apply( CellBase<float>& cell, const uint32_t index, float position[3], const char* source,
-                                   const int lines[3] )
-{
-    for ( int i = 0; i < 3; ++i )
-    {
-        const double v = static_cast<double>( position[i] );
-        m_variables[VariableX + 2 * i].setValue( v );
-        m_variables[VariableX + 2 * i + 1].setValue( v );
-    }
-    const uint64_t veclen = m_variables.size() - FirstComponent;
-    for ( uint64_t k = 0; k < veclen; ++k )
-    {
-        cell.bind( index, k );
-        m_variables[FirstComponent + k].setValue( static_cast<double>( cell.scalar() ) );
-    }
-    for ( int i = 0; i < 3; ++i )
-    {
-        if ( !m_has_expression[i] ) continue;
-        const float value = static_cast<float>( m_expressions[i].evaluate() );
-        TransferFunctionSynthesizer::checkNaNInf( value, source, lines[i] );
-        position[i] = value;
     }
 }
 

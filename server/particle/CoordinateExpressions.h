@@ -5,6 +5,7 @@
 #include "server/synthesis/CompiledFunction.h"
 #include "server/synthesis/CoordinateSynthesis.h"
 #include "server/synthesis/Function.h"
+#include "server/synthesizer/TransferFunctionSynthesizer.h"
 
 #include <cstdint>
 #include <memory>
@@ -33,9 +34,19 @@ public:
     // The point's coordinates and the component values interpolated at the cell's current local point
     // go into the variables; each expression then replaces its coordinate of position. The cell is
     // left bound to the last component. Non-finite results throw, naming source and lines[i].
-    void apply( CellBase<float>& cell, uint32_t index, float position[3], const char* source, const int lines[3] );
+    // Any value type: the typed samplers move their particles the same way.
+    template <typename T>
+    void apply( CellBase<T>& cell, uint32_t index, float position[3], const char* source, const int lines[3] );
 
 private:
+    // Variable positions in the list.
+    enum
+    {
+        VariableT = 0,
+        VariableX = 2,
+        FirstComponent = 8
+    };
+
     FuncParser::Function& addVariable( const std::string& name );
 
     // The nodes keep pointers to these texts: each has its own stable storage.
@@ -45,6 +56,31 @@ private:
     bool m_has_expression[3];
     FuncParser::CompiledFunction m_expressions[3];
 };
+
+template <typename T>
+void CoordinateExpressions::apply( CellBase<T>& cell, const uint32_t index, float position[3], const char* source,
+                                   const int lines[3] )
+{
+    for ( int i = 0; i < 3; ++i )
+    {
+        const double v = static_cast<double>( position[i] );
+        m_variables[VariableX + 2 * i].setValue( v );
+        m_variables[VariableX + 2 * i + 1].setValue( v );
+    }
+    const uint64_t veclen = m_variables.size() - FirstComponent;
+    for ( uint64_t k = 0; k < veclen; ++k )
+    {
+        cell.bind( index, k );
+        m_variables[FirstComponent + k].setValue( static_cast<double>( cell.scalar() ) );
+    }
+    for ( int i = 0; i < 3; ++i )
+    {
+        if ( !m_has_expression[i] ) continue;
+        const float value = static_cast<float>( m_expressions[i].evaluate() );
+        TransferFunctionSynthesizer::checkNaNInf( value, source, lines[i] );
+        position[i] = value;
+    }
+}
 
 } // end of namespace glim
 
