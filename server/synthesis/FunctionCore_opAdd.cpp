@@ -1,6 +1,5 @@
 #include "server/synthesis/FunctionCore_opAdd.h"
 
-#include "server/synthesis/FunctionCore_opAdd.h"
 #include "server/synthesis/FunctionCore_opConst.h"
 #include "server/synthesis/FunctionCore_opDiv.h"
 #include "server/synthesis/FunctionCore_opLog.h"
@@ -12,29 +11,6 @@
 
 namespace FuncParser
 {
-
-FunctionCore_opAdd::FunctionCore_opAdd( FunctionCore* left, FunctionCore* right ):
-    m_left( Hold( left ) ), m_right( Hold( right ) )
-{
-}
-
-FunctionCore_opAdd::FunctionCore_opAdd( FunctionCore* left, FunctionCore* right, int32_t id ):
-    FunctionCore( id ), m_left( Hold( left ) ), m_right( Hold( right ) )
-{
-}
-
-FunctionCore_opAdd::~FunctionCore_opAdd()
-{
-    Release( m_left );
-    Release( m_right );
-}
-
-FunctionCore* FunctionCore_opAdd::clone() const { return new FunctionCore_opAdd( m_left, m_right, m_id ); }
-
-bool FunctionCore_opAdd::dependsOn( const char* name ) const
-{
-    return m_left->dependsOn( name ) || m_right->dependsOn( name );
-}
 
 double FunctionCore_opAdd::evaluate() const
 {
@@ -65,4 +41,5 @@ FunctionCore* FunctionCore_opAdd::derivative( const FunctionCore* variable )
 char* FunctionCore_opAdd::toString() const { return Join( "(", m_left, " + ", m_right, ")" ); }
 
 int32_t FunctionCore_opAdd::simplifyClass() const { return SumClass( m_left, m_right ); }
+
 } // end of namespace FuncParser

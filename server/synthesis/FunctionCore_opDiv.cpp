@@ -2,7 +2,6 @@
 
 #include "server/synthesis/FunctionCore_opAdd.h"
 #include "server/synthesis/FunctionCore_opConst.h"
-#include "server/synthesis/FunctionCore_opDiv.h"
 #include "server/synthesis/FunctionCore_opLog.h"
 #include "server/synthesis/FunctionCore_opMul.h"
 #include "server/synthesis/FunctionCore_opSub.h"
@@ -12,29 +11,6 @@
 
 namespace FuncParser
 {
-
-FunctionCore_opDiv::FunctionCore_opDiv( FunctionCore* left, FunctionCore* right ):
-    m_left( Hold( left ) ), m_right( Hold( right ) )
-{
-}
-
-FunctionCore_opDiv::FunctionCore_opDiv( FunctionCore* left, FunctionCore* right, int32_t id ):
-    FunctionCore( id ), m_left( Hold( left ) ), m_right( Hold( right ) )
-{
-}
-
-FunctionCore_opDiv::~FunctionCore_opDiv()
-{
-    Release( m_left );
-    Release( m_right );
-}
-
-FunctionCore* FunctionCore_opDiv::clone() const { return new FunctionCore_opDiv( m_left, m_right, m_id ); }
-
-bool FunctionCore_opDiv::dependsOn( const char* name ) const
-{
-    return m_left->dependsOn( name ) || m_right->dependsOn( name );
-}
 
 double FunctionCore_opDiv::evaluate() const
 {
@@ -72,4 +48,5 @@ int32_t FunctionCore_opDiv::simplifyClass() const
     std::free( a );
     return zero ? 0 : 10;
 }
+
 } // end of namespace FuncParser

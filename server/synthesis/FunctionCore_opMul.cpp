@@ -4,7 +4,6 @@
 #include "server/synthesis/FunctionCore_opConst.h"
 #include "server/synthesis/FunctionCore_opDiv.h"
 #include "server/synthesis/FunctionCore_opLog.h"
-#include "server/synthesis/FunctionCore_opMul.h"
 #include "server/synthesis/FunctionCore_opSub.h"
 
 #include <cmath>
@@ -12,29 +11,6 @@
 
 namespace FuncParser
 {
-
-FunctionCore_opMul::FunctionCore_opMul( FunctionCore* left, FunctionCore* right ):
-    m_left( Hold( left ) ), m_right( Hold( right ) )
-{
-}
-
-FunctionCore_opMul::FunctionCore_opMul( FunctionCore* left, FunctionCore* right, int32_t id ):
-    FunctionCore( id ), m_left( Hold( left ) ), m_right( Hold( right ) )
-{
-}
-
-FunctionCore_opMul::~FunctionCore_opMul()
-{
-    Release( m_left );
-    Release( m_right );
-}
-
-FunctionCore* FunctionCore_opMul::clone() const { return new FunctionCore_opMul( m_left, m_right, m_id ); }
-
-bool FunctionCore_opMul::dependsOn( const char* name ) const
-{
-    return m_left->dependsOn( name ) || m_right->dependsOn( name );
-}
 
 double FunctionCore_opMul::evaluate() const
 {
@@ -84,4 +60,5 @@ int32_t FunctionCore_opMul::simplifyClass() const
     if ( one_b ) return m_left->simplifyClass();
     return 10;
 }
+
 } // end of namespace FuncParser

@@ -13,29 +13,6 @@
 namespace FuncParser
 {
 
-FunctionCore_opPow::FunctionCore_opPow( FunctionCore* left, FunctionCore* right ):
-    m_left( Hold( left ) ), m_right( Hold( right ) )
-{
-}
-
-FunctionCore_opPow::FunctionCore_opPow( FunctionCore* left, FunctionCore* right, int32_t id ):
-    FunctionCore( id ), m_left( Hold( left ) ), m_right( Hold( right ) )
-{
-}
-
-FunctionCore_opPow::~FunctionCore_opPow()
-{
-    Release( m_left );
-    Release( m_right );
-}
-
-FunctionCore* FunctionCore_opPow::clone() const { return new FunctionCore_opPow( m_left, m_right, m_id ); }
-
-bool FunctionCore_opPow::dependsOn( const char* name ) const
-{
-    return m_left->dependsOn( name ) || m_right->dependsOn( name );
-}
-
 double FunctionCore_opPow::evaluate() const { return std::pow( m_left->evaluate(), m_right->evaluate() ); }
 
 double FunctionCore_opPow::derivativeValue( const FunctionCore* variable ) const
@@ -59,4 +36,5 @@ FunctionCore* FunctionCore_opPow::derivative( const FunctionCore* variable )
 }
 
 char* FunctionCore_opPow::toString() const { return Join( "pow(", m_left, ", ", m_right, ")" ); }
+
 } // end of namespace FuncParser

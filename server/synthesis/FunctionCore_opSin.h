@@ -1,31 +1,23 @@
 #ifndef GLIM_SYNTHESIS_FUNCTION_CORE_OP_SIN_H
 #define GLIM_SYNTHESIS_FUNCTION_CORE_OP_SIN_H
 
-#include "server/synthesis/FunctionCore.h"
+#include "server/synthesis/FunctionCoreUnary.h"
 
 namespace FuncParser
 {
 
-class FunctionCore_opSin : public FunctionCore
+class FunctionCore_opSin : public FunctionCoreUnary<FunctionCore_opSin>
 {
 public:
-    // Takes one hold on the operand.
-    explicit FunctionCore_opSin( FunctionCore* operand );
-    ~FunctionCore_opSin() override;
-
-    double evaluate() const override;
-    double derivativeValue( const FunctionCore* variable ) const override;
-    FunctionCore* derivative( const FunctionCore* variable ) override;
-    char* toString() const override;
-    FunctionCore* clone() const override;
-    bool dependsOn( const char* name ) const override;
-
-    FunctionCore* operand() const { return m_operand; }
+    using FunctionCoreUnary::FunctionCoreUnary;
 
 private:
-    FunctionCore_opSin( FunctionCore* operand, int32_t id );
+    friend class FunctionCoreUnary<FunctionCore_opSin>;
 
-    FunctionCore* m_operand;
+    static const char* Prefix();
+    static double Apply( double u );
+    static double Chain( double u, double du );
+    FunctionCore* chainTree( FunctionCore* du );
 };
 
 } // end of namespace FuncParser

@@ -5,36 +5,12 @@
 #include "server/synthesis/FunctionCore_opDiv.h"
 #include "server/synthesis/FunctionCore_opLog.h"
 #include "server/synthesis/FunctionCore_opMul.h"
-#include "server/synthesis/FunctionCore_opSub.h"
 
 #include <cmath>
 #include <cstdlib>
 
 namespace FuncParser
 {
-
-FunctionCore_opSub::FunctionCore_opSub( FunctionCore* left, FunctionCore* right ):
-    m_left( Hold( left ) ), m_right( Hold( right ) )
-{
-}
-
-FunctionCore_opSub::FunctionCore_opSub( FunctionCore* left, FunctionCore* right, int32_t id ):
-    FunctionCore( id ), m_left( Hold( left ) ), m_right( Hold( right ) )
-{
-}
-
-FunctionCore_opSub::~FunctionCore_opSub()
-{
-    Release( m_left );
-    Release( m_right );
-}
-
-FunctionCore* FunctionCore_opSub::clone() const { return new FunctionCore_opSub( m_left, m_right, m_id ); }
-
-bool FunctionCore_opSub::dependsOn( const char* name ) const
-{
-    return m_left->dependsOn( name ) || m_right->dependsOn( name );
-}
 
 double FunctionCore_opSub::evaluate() const
 {
@@ -65,4 +41,5 @@ FunctionCore* FunctionCore_opSub::derivative( const FunctionCore* variable )
 char* FunctionCore_opSub::toString() const { return Join( "(", m_left, " - ", m_right, ")" ); }
 
 int32_t FunctionCore_opSub::simplifyClass() const { return SumClass( m_left, m_right ); }
+
 } // end of namespace FuncParser
