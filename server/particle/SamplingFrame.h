@@ -94,6 +94,12 @@ public:
     template <typename PerCell>
     void run( PerCell per_cell );
 
+    // Two loops over the cells; every thread finishes the first before any starts the second, so what
+    // the first gathers is complete for the second. A failure stops only the thread that met it, for
+    // both loops, and is written nowhere; the others finish their cells.
+    template <typename FirstPass, typename SecondPass>
+    void runTwoPasses( FirstPass first, SecondPass second );
+
     // Raises the stored failure, or makes the histograms, hands the particles to the output, prints the
     // timing line and merges the copies' ranges into the synthesizer.
     void finish( PointObject& output );
@@ -110,6 +116,9 @@ public:
 
 private:
     void fail( const std::string& text, bool numeric );
+    // False when the cell failed; the failure is kept for finish.
+    template <typename PerCell>
+    bool attempt( PerCell& per_cell, Slot& slot, uint32_t index );
     void mergeThread( int slot );
     size_t slotIndex() const
     {
@@ -178,6 +187,55 @@ void SamplingFrame::run( PerCell per_cell )
             {
                 this->fail( e.what(), false );
             }
+        }
+        this->mergeThread( static_cast<int>( t ) );
+    }
+}
+
+template <typename PerCell>
+bool SamplingFrame::attempt( PerCell& per_cell, Slot& slot, const uint32_t index )
+{
+    try
+    {
+        per_cell( slot, index );
+        return true;
+    }
+    catch ( const std::bad_alloc& )
+    {
+        this->fail( "Cannot allocate memory for particles.\n", false );
+    }
+    catch ( const std::exception& e )
+    {
+        this->fail( e.what(), false );
+    }
+    return false;
+}
+
+template <typename FirstPass, typename SecondPass>
+void SamplingFrame::runTwoPasses( FirstPass first, SecondPass second )
+{
+    const int32_t ncells = static_cast<int32_t>( m_volume.numberOfCells() );
+#ifdef _OPENMP
+#pragma omp parallel
+#endif
+    {
+        const size_t t = this->slotIndex();
+        Slot& slot = *m_slots[t];
+        bool stopped = false;
+#ifdef _OPENMP
+#pragma omp for schedule( dynamic, 1 ) nowait
+#endif
+        for ( int32_t c = 0; c < ncells; ++c )
+        {
+            if ( !stopped ) stopped = !this->attempt( first, slot, static_cast<uint32_t>( c ) );
+        }
+#ifdef _OPENMP
+#pragma omp barrier
+#pragma omp for schedule( dynamic, 1 ) nowait
+#endif
+        for ( int32_t c = 0; c < ncells; ++c )
+        {
+            if ( !stopped ) stopped = !this->attempt( second, slot, static_cast<uint32_t>( c ) );
         }
         this->mergeThread( static_cast<int>( t ) );
     }
