@@ -56,15 +56,7 @@ double SumVolumes( const UnstructuredVolumeObject* volume )
 {
     const int nthreads = MaxThreads();
     std::vector<std::unique_ptr<CellBase<T>>> cells( static_cast<size_t>( nthreads ) );
-    for ( int t = 0; t < nthreads; ++t )
-    {
-        cells[t].reset( CellByCellParticleGenerator::CreateCell<T>( volume ) );
-        if ( !cells[t] )
-        {
-            QIV_ERROR( "Unsupported cell type." );
-            return 0.0;
-        }
-    }
+    for ( int t = 0; t < nthreads; ++t ) cells[t].reset( CellByCellParticleGenerator::CreateCell<T>( volume ) );
     // 64-bit loop: the count is not narrowed (the cells take indices below 2^32).
     const int64_t ncells = static_cast<int64_t>( volume->numberOfCells() );
     double sum = 0.0;
@@ -251,6 +243,11 @@ double CellByCellParticleGenerator::CalculateTotalVolume( const VolumeObjectBase
 {
     if ( !volume || volume->volumeType() != VolumeObjectBase::Unstructured ) return 0.0;
     const UnstructuredVolumeObject* v = static_cast<const UnstructuredVolumeObject*>( volume );
+    if ( !HasCellKind( v->cellType() ) )
+    {
+        QIV_ERROR( "Unsupported cell type." );
+        return 0.0;
+    }
     const qiv::AnyValueArray& values = v->values();
     if ( values.isTypeOf<float>() ) return SumVolumes<float>( v );
     if ( values.isTypeOf<char>() ) return SumVolumes<char>( v );

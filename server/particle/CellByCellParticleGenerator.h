@@ -61,6 +61,24 @@ public:
     // Sum of the cell volumes (areas for the planar kinds); 0 for no cells or an unsupported kind.
     static double CalculateTotalVolume( const VolumeObjectBase* volume );
 
+    static bool HasCellKind( const int type )
+    {
+        switch ( type )
+        {
+        case VolumeObjectBase::Triangle:
+        case VolumeObjectBase::Tetrahedra:
+        case VolumeObjectBase::Pyramid:
+        case VolumeObjectBase::Prism:
+        case VolumeObjectBase::Hexahedra:
+        case VolumeObjectBase::QuadraticTriangle:
+        case VolumeObjectBase::QuadraticTetrahedra:
+        case VolumeObjectBase::Square:
+        case VolumeObjectBase::QuadraticSquare:
+        case VolumeObjectBase::QuadraticHexahedra: return true;
+        default: return false;
+        }
+    }
+
     // A cell object of the volume's kind, or null for a kind that has none.
     template <typename T>
     static CellBase<T>* CreateCell( const UnstructuredVolumeObject* volume )

@@ -1,0 +1,82 @@
+#include "server/particle/SamplerRandom.h"
+
+#include "tests/server/particle/ParticleTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using glim::SamplerRandom;
+
+#ifdef GLIM_SERIAL_BUILD
+TEST( SamplerRandom, PublishedSequenceFromTheInitialState )
+{
+    particle_test::FreshGenerators fresh;
+    const uint32_t expected[6] = { 3701687786u, 458299110u, 2500872618u, 3633119408u, 516391518u, 2377269574u };
+    for ( uint32_t w : expected ) EXPECT_EQ( SamplerRandom::next(), w );
+}
+
+TEST( SamplerRandom, EveryRoundTakesExactlyOneDraw )
+{
+    particle_test::FreshGenerators fresh;
+    // The second word of the sequence follows whatever the first round was given.
+    const float values[] = { 2.0f, 0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN(), 0.5f };
+    glim::Xorshift128 reference;
+    for ( float v : values )
+    {
+        reference.next();
+        SamplerRandom::stochasticRound( v );
+    }
+    EXPECT_EQ( SamplerRandom::next(), reference.next() );
+}
+
+TEST( SamplerRandom, UniformIsTheWordTimesTwoToTheMinus32 )
+{
+    particle_test::FreshGenerators fresh;
+    EXPECT_EQ( SamplerRandom::uniform(), static_cast<float>( 3701687786u ) * 0x1p-32f );
+}
+#endif
+
+TEST( SamplerRandom, UniformConversion )
+{
+    uint32_t bits = 0;
+    const float scale = 0x1p-32f;
+    std::memcpy( &bits, &scale, sizeof( bits ) );
+    EXPECT_EQ( bits, 0x2F800000u );
+    EXPECT_EQ( SamplerRandom::ToUniform( 0u ), 0.0f );
+    // Rounded to nearest first: the largest words reach 1 exactly.
+    EXPECT_EQ( SamplerRandom::ToUniform( 0xFFFFFFFFu ), 1.0f );
+    EXPECT_EQ( SamplerRandom::ToUniform( 0x80000000u ), 0.5f );
+}
+
+TEST( SamplerRandom, StochasticRoundCases )
+{
+    struct Case
+    {
+        float v;
+        float u;
+        uint64_t expected;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        { 2.0f, 0.0f, 2 },   { 2.0f, 0.999f, 2 },  { 0.0f, 0.0f, 0 },    { 0.0f, 1.0f, 0 },
+        { 2.25f, 0.24f, 3 }, { 2.25f, 0.25f, 2 },  { 2.25f, 0.5f, 2 },   { 2.25f, 0.0f, 3 },
+        { -3.0f, 0.0f, 0 },  { -0.5f, 0.0f, 0 },   { nan, 0.0f, 0 },     { 1.0e10f, 0.5f, 10000000000ull },
+        { std::numeric_limits<float>::infinity(), 0.0f, 0 },
+    };
+    for ( const Case& c : cases )
+    {
+        EXPECT_EQ( SamplerRandom::StochasticRound( c.v, c.u ), c.expected ) << c.v << " " << c.u;
+    }
+}
+
+TEST( SamplerRandom, QuarterFractionRoundsUpAboutAQuarterOfTheTime )
+{
+    const int n = 100000;
+    int ups = 0;
+    for ( int i = 0; i < n; ++i ) ups += static_cast<int>( SamplerRandom::stochasticRound( 0.25f ) );
+    // Binomial sd is 137; a wrong comparison or conversion is far outside.
+    EXPECT_NEAR( ups, n / 4, 700 );
+}
