@@ -128,7 +128,11 @@ void SamplingFrame::fail( const std::string& text, const bool numeric )
     std::lock_guard<std::mutex> guard( m_error_lock );
     m_error_text = text;
     m_failed.store( true, std::memory_order_release );
-    if ( numeric ) std::fprintf( stderr, "[%s::%d] NumericException::%s \n", m_source, m_error_line, text.c_str() );
+    // A sampler that names no line writes no such report.
+    if ( numeric && m_error_line > 0 )
+    {
+        std::fprintf( stderr, "[%s::%d] NumericException::%s \n", m_source, m_error_line, text.c_str() );
+    }
 }
 
 void SamplingFrame::mergeThread( const int slot )

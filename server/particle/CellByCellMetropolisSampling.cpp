@@ -1,0 +1,451 @@
+#include "server/particle/CellByCellMetropolisSampling.h"
+
+#include "core/utility/Message.h"
+#include "server/cell/HexahedralCell.h"
+#include "server/cell/PrismaticCell.h"
+#include "server/cell/PyramidalCell.h"
+#include "server/cell/QuadraticHexahedralCell.h"
+#include "server/cell/QuadraticTetrahedralCell.h"
+#include "server/cell/TetrahedralCell.h"
+#include "server/particle/CellByCellParticleGenerator.h"
+#include "server/particle/CoordinateExpressions.h"
+#include "server/particle/SamplerRandom.h"
+#include "server/particle/SamplingFrame.h"
+#include "server/particle/ValueDensityMap.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace glim
+{
+
+namespace
+{
+
+const char* const SourceName = "CellByCellMetropolisSampling";
+// Lines named by the NaN checks of the x, y and z expressions: of an accepted trial, of a current point
+// emitted again, and of the chain over the density map.
+const int AcceptedLines[3] = { 1269, 1275, 1281 };
+const int RepeatedLines[3] = { 1323, 1329, 1335 };
+const int TypedLines[3] = { 631, 637, 643 };
+
+// A start point needs a density at least this large; otherwise the chain could not move off it.
+const double MinimumStartDensity = 1.0e-6;
+// Start candidates per particle of the cell: the search always ends, at the last candidate at worst.
+const uint64_t StartTriesPerParticle = 10;
+
+const char* TypeNameOf( const qiv::AnyValueArray& values )
+{
+    return values.typeInfo() ? values.typeInfo()->typeName() : "unknown";
+}
+
+// The expected count rounded with one draw of the samplers' generator; a negative, NaN or infinite
+// expectation gives none. A finite count that no particle array could hold fails the generation
+// rather than trying to allocate it.
+uint64_t ParticleCount( const float expected, const uint32_t index )
+{
+    static const float limit = static_cast<float>( std::vector<float>().max_size() / 3 );
+    const uint64_t n = SamplerRandom::stochasticRound( expected );
+    if ( std::isfinite( expected ) && !( expected < limit ) )
+    {
+        char text[160];
+        std::snprintf( text, sizeof( text ), "Particle count of cell %" PRIu32 " cannot be generated: %g\n", index,
+                       static_cast<double>( expected ) );
+        throw TransferFunctionSynthesizer::NumericException( text );
+    }
+    return n;
+}
+
+uint64_t StartTries( const uint64_t n )
+{
+    const uint64_t most = UINT64_MAX / StartTriesPerParticle;
+    return n > most ? UINT64_MAX : n * StartTriesPerParticle;
+}
+
+// Metropolis acceptance of a trial of density trial from a current point of density current. A ratio of
+// 1 or more needs no draw; a smaller ratio, or one that is not a number, takes one draw.
+bool Accept( const float trial, const float current )
+{
+    const double r = static_cast<double>( trial / current );
+    if ( r >= 1.0 ) return true;
+    const float u = SamplerRandom::uniform();
+    return r >= static_cast<double>( u );
+}
+
+void Negated( const qiv::Vector3<float>& g, float normal[3] )
+{
+    normal[0] = g.x() * -1.0f;
+    normal[1] = g.y() * -1.0f;
+    normal[2] = g.z() * -1.0f;
+}
+
+// One particle, kept with the chain state so that a rejected step repeats it without evaluating again.
+struct ParticleRecord
+{
+    float position[3];
+    unsigned char color[3];
+    float normal[3];
+};
+
+// The solid kinds only: the chain over the density map needs a value gradient, which the planar kinds
+// do not have.
+template <typename T>
+CellBase<T>* CreateSolidCell( const UnstructuredVolumeObject* volume )
+{
+    switch ( volume->cellType() )
+    {
+    case VolumeObjectBase::Tetrahedra: return new TetrahedralCell<T>( volume );
+    case VolumeObjectBase::Pyramid: return new PyramidalCell<T>( volume );
+    case VolumeObjectBase::Prism: return new PrismaticCell<T>( volume );
+    case VolumeObjectBase::Hexahedra: return new HexahedralCell<T>( volume );
+    case VolumeObjectBase::QuadraticTetrahedra: return new QuadraticTetrahedralCell<T>( volume );
+    case VolumeObjectBase::QuadraticHexahedra: return new QuadraticHexahedralCell<T>( volume );
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+CellByCellMetropolisSampling::CellByCellMetropolisSampling( const qiv::Camera* camera, ObjectBase* object,
+                                                            const uint64_t subpixel_level, const float sampling_step,
+                                                            const TransferFunction& transfer_function,
+                                                            TransferFunctionSynthesizer* synthesizer,
+                                                            const CropRegion& crop_region,
+                                                            const float particle_density, const bool batch_mode ):
+    MapperBase( transfer_function ),
+    PointObject(),
+    m_camera( camera ),
+    m_subpixel_level( subpixel_level ),
+    m_sampling_step( sampling_step ),
+    m_density_map(),
+    m_crop_region( crop_region ),
+    m_transfer_function_synthesizer( synthesizer ),
+    m_particle_density( particle_density ),
+    m_batch_mode( batch_mode )
+{
+    this->exec( object );
+}
+
+CellByCellMetropolisSampling::~CellByCellMetropolisSampling() { m_density_map.release(); }
+
+PointObject* CellByCellMetropolisSampling::exec( ObjectBase* object )
+{
+    if ( !object )
+    {
+        QIV_ERROR( "Input object is NULL." );
+        return nullptr;
+    }
+    VolumeObjectBase* volume = VolumeObjectBase::DownCast( object );
+    if ( !volume )
+    {
+        QIV_ERROR( "Input object is not volume dat." );
+        return nullptr;
+    }
+    if ( volume->volumeType() == VolumeObjectBase::Unstructured && m_camera )
+    {
+        this->mapping( *m_camera, *static_cast<UnstructuredVolumeObject*>( volume ) );
+    }
+    return this;
+}
+
+void CellByCellMetropolisSampling::mapping( const qiv::Camera& camera, UnstructuredVolumeObject& volume )
+{
+    this->setVolume( &volume );
+    this->set_range( volume );
+    this->set_min_max_coords( volume, static_cast<PointObject*>( this ) );
+
+    const float level = static_cast<float>( m_subpixel_level );
+    TransferFunctionSynthesizer* synthesizer = m_transfer_function_synthesizer;
+    if ( synthesizer )
+    {
+        float k = 0.0f;
+        float alpha_max = 0.0f;
+        float rho_max = 0.0f;
+        CellByCellParticleGenerator::CalculateDensityParameters( camera, volume, level, m_sampling_step, &k,
+                                                                 &alpha_max, &rho_max );
+        synthesizer->setDensityScale( k );
+        synthesizer->setMaxOpacity( alpha_max );
+        synthesizer->setMaxDensity( rho_max );
+    }
+
+    const qiv::AnyValueArray& values = volume.values();
+    if ( !synthesizer || !values.isTypeOf<float>() )
+    {
+        m_density_map = CellByCellParticleGenerator::CalculateDensityMap( camera, volume, level, m_sampling_step,
+                                                                          m_transfer_function.opacityMap() );
+    }
+
+    if ( values.isTypeOf<char>() ) this->generate_particles<char>( volume );
+    else if ( values.isTypeOf<short>() ) this->generate_particles<short>( volume );
+    else if ( values.isTypeOf<int>() ) this->generate_particles<int>( volume );
+    else if ( values.isTypeOf<long long>() ) this->generate_particles<long long>( volume );
+    else if ( values.isTypeOf<unsigned char>() ) this->generate_particles<unsigned char>( volume );
+    else if ( values.isTypeOf<unsigned short>() ) this->generate_particles<unsigned short>( volume );
+    else if ( values.isTypeOf<unsigned int>() ) this->generate_particles<unsigned int>( volume );
+    else if ( values.isTypeOf<unsigned long long>() ) this->generate_particles<unsigned long long>( volume );
+    else if ( values.isTypeOf<float>() ) this->generate_particles<float>( volume );
+    else if ( values.isTypeOf<double>() ) this->generate_particles<double>( volume );
+    else QIV_ERROR( "Unsupported data type '%s'.", TypeNameOf( values ) );
+}
+
+// The serial chain over the density map and the sampler's own colour map: one cell object, component 0
+// for densities, colours and normals, no crop, no particle-density factor, no histograms.
+template <typename T>
+void CellByCellMetropolisSampling::sampleOverDensityMap( const UnstructuredVolumeObject& volume )
+{
+    std::unique_ptr<CellBase<T>> cell( CreateSolidCell<T>( &volume ) );
+    if ( !cell )
+    {
+        QIV_ERROR( "Unsupported cell type." );
+        return;
+    }
+
+    const qiv::ColorMap color_map( m_transfer_function.colorMap() );
+    const ValueDensityMap densities( m_density_map, m_transfer_function.opacityMap().resolution(),
+                                     color_map.minValue(), color_map.maxValue() );
+
+    CoordinateExpressions expressions;
+    expressions.setup( volume.coordinateSynthesis(), volume.veclen() );
+
+    // The particle of the cell's current point: negative value gradient, moved position, colour at v.
+    const auto make = [&]( const uint32_t index, const qiv::Vector3<float>& p, const float v, ParticleRecord& r ) {
+        Negated( cell->gradient(), r.normal );
+        r.position[0] = p.x();
+        r.position[1] = p.y();
+        r.position[2] = p.z();
+        if ( expressions.isActive() )
+        {
+            expressions.apply( *cell, index, r.position, SourceName, TypedLines );
+            cell->bind( index, 0 );
+        }
+        const qiv::RGBColor rgb = color_map.at( v );
+        r.color[0] = rgb.r();
+        r.color[1] = rgb.g();
+        r.color[2] = rgb.b();
+    };
+
+    SamplingFrame::Particles particles;
+    const uint64_t ncells = volume.numberOfCells();
+    for ( uint64_t c = 0; c < ncells; ++c )
+    {
+        const uint32_t index = static_cast<uint32_t>( c );
+        cell->bind( index, 0 );
+        const float d = densities.density( cell->averagedScalar() );
+        const float expected = cell->volume() * d;
+        const uint64_t n = ParticleCount( expected, index );
+        if ( n == 0 ) continue;
+        try
+        {
+            particles.reserveMore( n );
+        }
+        catch ( const std::bad_alloc& )
+        {
+            throw TransferFunctionSynthesizer::NumericException( "Cannot allocate memory for particles.\n" );
+        }
+
+        qiv::Vector3<float> p( 0.0f, 0.0f, 0.0f );
+        float v = 0.0f;
+        float d_cur = 0.0f;
+        const uint64_t tries = StartTries( n );
+        for ( uint64_t t = 0; t < tries; ++t )
+        {
+            p = cell->randomSampling();
+            v = cell->scalar();
+            d_cur = densities.density( v );
+            if ( std::fabs( static_cast<double>( d_cur ) ) >= MinimumStartDensity ) break;
+        }
+        ParticleRecord current;
+        make( index, p, v, current );
+
+        for ( uint64_t step = 0; step < n; ++step )
+        {
+            p = cell->randomSampling();
+            v = cell->scalar();
+            const float d_t = densities.density( v );
+            ParticleRecord trial;
+            make( index, p, v, trial );
+            if ( Accept( d_t, d_cur ) )
+            {
+                current = trial;
+                d_cur = d_t;
+            }
+            particles.append( current.position, current.color, current.normal );
+        }
+    }
+
+    const uint64_t total = particles.size();
+    qiv::ValueArray<float> coords;
+    qiv::ValueArray<unsigned char> colors;
+    qiv::ValueArray<float> normals;
+    try
+    {
+        coords.allocate( 3 * total );
+        colors.allocate( 3 * total );
+        normals.allocate( 3 * total );
+    }
+    catch ( const std::bad_alloc& )
+    {
+        throw TransferFunctionSynthesizer::NumericException( "Cannot allocate memory for particles.\n" );
+    }
+    if ( total > 0 )
+    {
+        std::memcpy( coords.data(), particles.coords.data(), 3 * total * sizeof( float ) );
+        std::memcpy( colors.data(), particles.colors.data(), 3 * total );
+        std::memcpy( normals.data(), particles.normals.data(), 3 * total * sizeof( float ) );
+    }
+    this->setCoords( coords );
+    this->setColors( colors );
+    this->setNormals( normals );
+    this->setSize( 1.0f );
+}
+
+template <typename T>
+void CellByCellMetropolisSampling::generate_particles( const UnstructuredVolumeObject& volume )
+{
+    this->sampleOverDensityMap<T>( volume );
+}
+
+template <>
+void CellByCellMetropolisSampling::generate_particles<float>( const UnstructuredVolumeObject& volume )
+{
+    // Without a synthesizer there is nothing to synthesize: the density map that mapping built for this
+    // case drives the chain, as for the other value types.
+    if ( !m_transfer_function_synthesizer )
+    {
+        this->sampleOverDensityMap<float>( volume );
+        return;
+    }
+
+    SamplingFrame frame( volume, *m_transfer_function_synthesizer, m_batch_mode, SourceName, 0 );
+    const SamplingFrame::Status status = frame.prepare( *this );
+    if ( status == SamplingFrame::UnsupportedCellType )
+    {
+        QIV_ERROR( "Unsupported cell type." );
+        return;
+    }
+    if ( status != SamplingFrame::Ready ) return;
+
+    const CropRegion& crop = m_crop_region;
+    const float particle_density = m_particle_density;
+    const bool batch = m_batch_mode;
+    frame.run( [&]( SamplingFrame::Slot& slot, const uint32_t c ) {
+        SamplingFrame::Cell& a = *slot.a;
+        SamplingFrame::Cell& b = *slot.b;
+        TransferFunctionSynthesizer& s = *slot.synthesizer;
+        const float k = s.densityScale();
+        const float alpha_max = s.maxOpacity();
+        const float rho_max = s.maxDensity();
+        const auto density = [&]( const float alpha ) {
+            return CellByCellParticleGenerator::Density( alpha, k, alpha_max, rho_max );
+        };
+        a.bind( c, 0 );
+        b.bind( c, 0 );
+
+        // The first node decides, whatever the others do.
+        const qiv::Vector3<float> p0 = a.vertices()[0];
+        const float first[3] = { p0.x(), p0.y(), p0.z() };
+        if ( !crop.isInside( first ) ) return;
+
+        float alpha = 0.0f;
+        if ( batch )
+        {
+            alpha = s.cellOpacity( a, c, p0 );
+        }
+        else
+        {
+            alpha = s.cellOpacityWithRange( a, c, p0 );
+            // Only for the colour variables' ranges and current values.
+            unsigned char discarded[3] = { 0, 0, 0 };
+            s.cellColorWithRange( discarded, a, c, p0 );
+        }
+        const float rho_cell = density( alpha );
+
+        // B's node values become the opacities: its gradient gives the normals.
+        s.nodeOpacities( a, b, c );
+        if ( !batch )
+        {
+            s.accumulateRanges( a );
+            frame.recordHistogramInputs( s, c );
+        }
+
+        const float expected = ( a.volume() * rho_cell ) * particle_density;
+        const uint64_t n = ParticleCount( expected, c );
+        if ( n == 0 ) return;
+        slot.particles.reserveMore( n );
+
+        // Start point: the first candidate with a density the chain can move from, else the last one.
+        qiv::Vector3<float> current = a.randomSampling();
+        float rho_cur = density( s.opacityAtPoint( a, c, current ) );
+        const uint64_t tries = StartTries( n );
+        for ( uint64_t t = 1; t < tries && std::fabs( static_cast<double>( rho_cur ) ) < MinimumStartDensity; ++t )
+        {
+            current = a.randomSampling();
+            rho_cur = density( s.opacityAtPoint( a, c, current ) );
+        }
+        qiv::Vector3<float> current_local = a.localPoint();
+        // The start point is evaluated when it is first emitted again; an accepted trial keeps what it
+        // was emitted with, which evaluating again at the same point would reproduce.
+        ParticleRecord emitted;
+        bool has_emitted = false;
+
+        for ( uint64_t step = 0; step < n; ++step )
+        {
+            const qiv::Vector3<float> trial = a.randomSampling();
+            const float rho_t = density( s.opacityAtPoint( a, c, trial ) );
+            b.setLocalPoint( a.localPoint() );
+            float normal_t[3];
+            Negated( b.gradient(), normal_t );
+
+            if ( Accept( rho_t, rho_cur ) )
+            {
+                current = trial;
+                current_local = a.localPoint();
+                rho_cur = rho_t;
+                s.colorAtPoint( emitted.color, a, c, trial );
+                emitted.position[0] = trial.x();
+                emitted.position[1] = trial.y();
+                emitted.position[2] = trial.z();
+                if ( slot.expressions.isActive() )
+                {
+                    slot.expressions.apply( a, c, emitted.position, SourceName, AcceptedLines );
+                }
+                std::memcpy( emitted.normal, normal_t, sizeof( normal_t ) );
+                has_emitted = true;
+            }
+            else if ( !has_emitted )
+            {
+                a.setLocalPoint( current_local );
+                b.setLocalPoint( current_local );
+                s.colorAtPoint( emitted.color, a, c, current );
+                emitted.position[0] = current.x();
+                emitted.position[1] = current.y();
+                emitted.position[2] = current.z();
+                if ( slot.expressions.isActive() )
+                {
+                    slot.expressions.apply( a, c, emitted.position, SourceName, RepeatedLines );
+                }
+                Negated( b.gradient(), emitted.normal );
+                has_emitted = true;
+            }
+            slot.particles.append( emitted.position, emitted.color, emitted.normal );
+        }
+    } );
+    frame.finish( *this );
+}
+
+template void CellByCellMetropolisSampling::generate_particles<char>( const UnstructuredVolumeObject& );
+template void CellByCellMetropolisSampling::generate_particles<short>( const UnstructuredVolumeObject& );
+template void CellByCellMetropolisSampling::generate_particles<int>( const UnstructuredVolumeObject& );
+template void CellByCellMetropolisSampling::generate_particles<long long>( const UnstructuredVolumeObject& );
+template void CellByCellMetropolisSampling::generate_particles<unsigned char>( const UnstructuredVolumeObject& );
+template void CellByCellMetropolisSampling::generate_particles<unsigned short>( const UnstructuredVolumeObject& );
+template void CellByCellMetropolisSampling::generate_particles<unsigned int>( const UnstructuredVolumeObject& );
+template void CellByCellMetropolisSampling::generate_particles<unsigned long long>( const UnstructuredVolumeObject& );
+template void CellByCellMetropolisSampling::generate_particles<double>( const UnstructuredVolumeObject& );
+
+} // end of namespace glim
