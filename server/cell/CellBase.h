@@ -219,6 +219,9 @@ public:
     uint64_t numberOfCellNodes() const { return m_nnodes; }
     const qiv::Vector3<float>* vertices() const { return m_vertices; }
     const T* scalars() const { return m_scalars; }
+    // The bound node values, for callers that replace them (the synthesizer's node opacities); scalar and
+    // gradient then use what was written, until the next bind.
+    T* writableScalars() { return m_scalars; }
     const float* interpolationFunctions() const { return m_interpolation_functions; }
     const float* differentialFunctions() const { return m_differential_functions; }
     const qiv::Vector3<float>& localPoint() const { return m_local_point; }

@@ -497,8 +497,7 @@ void TransferFunctionSynthesizer::nodeOpacities( Cell& cell, Cell& target, const
     this->plan();
     // A target with more nodes than the source cell would read past the source's arrays.
     const uint64_t n = std::min( target.numberOfCellNodes(), cell.numberOfCellNodes() );
-    // The cell's value array is its own, allocated writable; the base only hands it out read-only.
-    float* values = const_cast<float*>( target.scalars() );
+    float* values = target.writableScalars();
     for ( uint64_t i = 0; i < n; ++i )
     {
         const qiv::Vector3<float>& p = cell.vertices()[i];

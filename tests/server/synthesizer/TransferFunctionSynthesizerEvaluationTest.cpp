@@ -211,6 +211,9 @@ TEST( SynthesizerEvaluation, ComponentSourcesOfTheMembers )
     s->nodeOpacities( cell, target, 1 );
     EXPECT_EQ( std::vector<float>( target.scalars(), target.scalars() + 4 ),
                ( std::vector<float>{ 0.75f, 0.5f, 0.5f, 1.0f } ) );
+    // The target interpolates the opacities written into it.
+    target.setLocalPoint( Point( 1, 0, 0 ) );
+    EXPECT_EQ( target.scalar(), 0.75f );
     EXPECT_EQ( s->variableValue( "X" ), 1.0f );
     EXPECT_EQ( s->variableValue( "Y" ), 1.0f );
     EXPECT_EQ( s->variableValue( "Z" ), 1.0f );
