@@ -112,7 +112,7 @@ void TransferFunctionSynthesizerCreator::setNumberOfComponents( int32_t n )
     m_component_variables.clear();
     for ( int32_t k = 1; k <= n; ++k )
     {
-        m_component_variables["q" + std::to_string( k )] = k - 1;
+        m_component_variables["q" + std::to_string( k )] = static_cast<uint64_t>( k - 1 );
     }
 }
 
@@ -345,12 +345,7 @@ TransferFunctionSynthesizer* TransferFunctionSynthesizerCreator::createSynthesiz
     m_synthesizer = new TransferFunctionSynthesizer();
     m_synthesizer->clear();
     this->setupSynthesizer();
-    TransferFunctionSynthesizer::ComponentMap components;
-    for ( const auto& entry : m_component_variables )
-    {
-        components[entry.first] = static_cast<uint64_t>( entry.second );
-    }
-    m_synthesizer->setComponentVariables( components );
+    m_synthesizer->setComponentVariables( m_component_variables );
     m_synthesizer->removeUnusedVariables();
     m_synthesizer->initialize();
     return m_synthesizer;

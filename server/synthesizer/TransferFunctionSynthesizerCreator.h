@@ -27,7 +27,8 @@ public:
     typedef std::pair<std::string, std::string> VariableExpression;
     typedef std::vector<NamedTransferFunction> TransferFunctionList;
     typedef std::vector<VariableExpression> VariableExpressionList;
-    typedef std::map<std::string, int64_t> ComponentVariableMap;
+    // The synthesizer's own component map type, handed over as it stands.
+    typedef std::map<std::string, uint64_t> ComponentVariableMap;
     typedef std::map<std::string, glim::TransferFunction> TransferFunctionMap;
     typedef std::map<std::string, std::string> NameMap;
 

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -121,11 +122,11 @@ TEST( TransferFunctionSynthesizerCreatorTest, ComponentVariables )
     creator.setNumberOfComponents( 12 );
     const auto& map = creator.componentVariables();
     ASSERT_EQ( 12u, map.size() );
-    typedef std::vector<std::pair<std::string, int64_t>> Entries;
-    const Entries order = { { "q1", 0 },  { "q10", 9 }, { "q11", 10 },
-                                                                 { "q12", 11 }, { "q2", 1 },  { "q3", 2 },
-                                                                 { "q4", 3 },  { "q5", 4 },  { "q6", 5 },
-                                                                 { "q7", 6 },  { "q8", 7 },  { "q9", 8 } };
+    typedef std::vector<std::pair<std::string, uint64_t>> Entries;
+    const Entries order = { { "q1", 0 }, { "q10", 9 }, { "q11", 10 }, { "q12", 11 }, { "q2", 1 }, { "q3", 2 },
+                            { "q4", 3 }, { "q5", 4 },  { "q6", 5 },   { "q7", 6 },   { "q8", 7 }, { "q9", 8 } };
+    static_assert( std::is_same<Creator::ComponentVariableMap, TransferFunctionSynthesizer::ComponentMap>::value,
+                   "the creator hands its component map to the synthesizer as it stands" );
     EXPECT_EQ( order, Entries( map.begin(), map.end() ) );
 
     for ( int n : { 0, -1, -2147483647 - 1 } )
