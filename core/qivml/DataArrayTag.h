@@ -4,12 +4,9 @@
 #include "core/numeric/AnyValueArray.h"
 #include "core/numeric/ValueArray.h"
 #include "core/qivml/DataArray.h"
-#include "core/utility/File.h"
-#include "core/utility/Message.h"
+#include "core/qivml/DataArrayElement.h"
+#include "core/qivml/MessageSite.h"
 #include "core/utility/Tokenizer.h"
-#include "core/xml/TagBase.h"
-#include "core/xml/XMLDocument.h"
-#include "core/xml/XMLElement.h"
 
 #include <cstddef>
 #include <string>
@@ -21,27 +18,16 @@ namespace qivml
 {
 
 // The DataArray element: a block of numbers held inline as the element's text or in an external
-// ASCII or binary file beside the document. Make a fresh element for every read and write: reading
-// never clears an attribute.
-class DataArrayTag : public TagBase
+// ASCII or binary file beside the document. An empty array adds nothing. Make a fresh element for
+// every read and write: reading never clears an attribute.
+class DataArrayTag : public DataArrayElement
 {
 public:
     DataArrayTag();
     virtual ~DataArrayTag();
 
-    // Only the reads and writes below, which know the count and the array, do anything.
-    bool read( const TiXmlNode* parent ) override;
-    bool write( TiXmlNode* parent ) override;
-
-    void setFile( const std::string& file );
-    void setFormat( const std::string& format );
-
-    bool hasType() const { return m_has_type; }
-    const std::string& type() const { return m_type; }
-    bool hasFile() const { return m_has_file; }
-    const std::string& file() const { return m_file; }
-    bool hasFormat() const { return m_has_format; }
-    const std::string& format() const { return m_format; }
+    using DataArrayElement::read;
+    using DataArrayElement::write;
 
     // n values of the stored type.
     bool read( const TiXmlNode* parent, size_t n, AnyValueArray* values );
@@ -58,120 +44,49 @@ public:
     bool read_data( size_t n, ValueArray<T>* values );
 
 private:
-    void readAttributes();
-    // Directory of the document that holds the node, then the file text; false (reported) when the
-    // file text would lead out of that directory.
-    bool externalPath( std::string* path ) const;
-    // The text of an inline element; false when the node has no text as its first child.
-    bool inlineText( std::string* text ) const;
-
-    bool m_has_type;
-    std::string m_type;
-    bool m_has_file;
-    std::string m_file;
-    bool m_has_format;
-    std::string m_format;
+    // The data-array functions that the reads and writes call.
+    struct Functions
+    {
+        template <typename T, typename Array>
+        static bool ReadInternal( Array* values, size_t n, Tokenizer& tokenizer )
+        {
+            return DataArray::ReadInternalData<T>( values, n, tokenizer );
+        }
+        template <typename T, typename U>
+        static bool ReadExternal( ValueArray<T>* values, size_t n, const std::string& path, const std::string& format )
+        {
+            return DataArray::ReadExternalData<T, U>( values, n, path, format );
+        }
+        template <typename T>
+        static bool ReadExternal( AnyValueArray* values, size_t n, const std::string& path, const std::string& format )
+        {
+            return DataArray::ReadExternalData<T>( values, n, path, format );
+        }
+        template <typename Array>
+        static bool WriteExternal( const Array& values, const std::string& path, const std::string& format )
+        {
+            return DataArray::WriteExternalData( values, path, format );
+        }
+    };
 };
 
 template <typename T>
 bool DataArrayTag::read( const TiXmlNode* parent, size_t n, ValueArray<T>* values )
 {
-    if ( !this->findNode( parent ) )
-    {
-        QIV_ERROR( "Cannot find <%s>.", m_name.c_str() );
-        return false;
-    }
-    this->readAttributes();
-    return this->read_data<T>( n, values );
+    return this->findElement( QIV_MESSAGE_SITE, parent ) && this->read_data<T>( n, values );
 }
 
 template <typename T>
 bool DataArrayTag::read_data( size_t n, ValueArray<T>* values )
 {
-    if ( !m_file.empty() )
-    {
-        if ( m_format.empty() )
-        {
-            QIV_ERROR( "'format' is not specified in <%s>.", m_name.c_str() );
-            return false;
-        }
-        std::string path;
-        if ( !this->externalPath( &path ) ) return false;
-
-        const DataArrayIO::ValueType stored = DataArrayIO::ValueTypeOfWord( m_type );
-        if ( stored == DataArrayIO::UnknownType )
-        {
-            QIV_ERROR( "'type' is not specified or unknown data type in <%s>.", m_name.c_str() );
-            return false;
-        }
-        const bool read = DataArrayIO::Dispatch( stored, [&]( auto tag ) {
-            typedef typename decltype( tag )::type U;
-            return DataArray::ReadExternalData<T, U>( values, n, path, m_format );
-        } );
-        if ( !read )
-        {
-            QIV_ERROR( "Cannot read the data array in <%s>.", m_name.c_str() );
-            return false;
-        }
-        return true;
-    }
-
-    std::string text;
-    if ( !this->inlineText( &text ) )
-    {
-        QIV_ERROR( "No value in <%s>.", m_name.c_str() );
-        return false;
-    }
-    // Commas do not separate inline values of a typed array.
-    const char* delimiters = " \n";
-    const uint64_t given = DataArrayIO::CountTokens( text.data(), text.data() + text.size(), delimiters );
-    if ( given < n )
-    {
-        QIV_ERROR( "Only %" PRIu64 " of %zu values are given in <%s>.", given, n, m_name.c_str() );
-        QIV_ERROR( "Cannot read the data array in <%s>.", m_name.c_str() );
-        return false;
-    }
-    Tokenizer tokenizer( text, delimiters );
-    if ( !DataArray::ReadInternalData<T>( values, n, tokenizer ) )
-    {
-        QIV_ERROR( "Cannot read the data array in <%s>.", m_name.c_str() );
-        return false;
-    }
-    return true;
+    return this->readData<Functions>( QIV_MESSAGE_SITE, n, values );
 }
 
 template <typename T>
 bool DataArrayTag::write( TiXmlNode* parent, const ValueArray<T>& values, std::string directory )
 {
     if ( values.size() == 0 ) return true;
-
-    XMLElement element( m_name );
-    element.SetAttribute( "type", DataArray::DataTypeName( values ) );
-    if ( m_has_file )
-    {
-        if ( !m_has_format )
-        {
-            QIV_ERROR( "'format' is not spcified in <%s>.", m_name.c_str() );
-            return false;
-        }
-        element.SetAttribute( "file", m_file );
-        element.SetAttribute( "format", m_format );
-        if ( !parent || !parent->InsertEndChild( element ) )
-        {
-            QIV_ERROR( "Cannot insert <%s>.", m_name.c_str() );
-            return false;
-        }
-        return DataArray::WriteExternalData<T>( values, directory + File::Separator() + m_file, m_format );
-    }
-
-    TiXmlNode* appended = parent ? parent->InsertEndChild( element ) : nullptr;
-    if ( !appended )
-    {
-        QIV_ERROR( "Cannot insert <%s>.", m_name.c_str() );
-        return false;
-    }
-    const std::string text = DataArrayIO::InlineText( values.data(), values.size() );
-    return appended->InsertEndChild( TiXmlText( text ) ) != nullptr;
+    return this->writeData<Functions>( QIV_MESSAGE_SITE, parent, values, directory );
 }
 
 } // end of namespace qivml
