@@ -48,7 +48,8 @@ bool DataArrayElement::findElement( const MessageSite& site, const TiXmlNode* pa
     return true;
 }
 
-bool DataArrayElement::externalSource( const MessageSite& site, std::string* path, DataArrayIO::ValueType* stored ) const
+bool DataArrayElement::externalSource( const MessageSite& site, std::string* path,
+                                       DataArrayIO::ValueType* stored ) const
 {
     if ( m_format.empty() )
     {

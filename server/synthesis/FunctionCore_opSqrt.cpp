@@ -17,7 +17,8 @@ double FunctionCore_opSqrt::Chain( double u, double du ) { return du / ( 2.0 * u
 
 FunctionCore* FunctionCore_opSqrt::chainTree( FunctionCore* du )
 {
-    return new FunctionCore_opMul( this, new FunctionCore_opDiv( du, new FunctionCore_opMul( new FunctionCore_opConst( 2.0 ), m_operand ) ) );
+    FunctionCore* twice = new FunctionCore_opMul( new FunctionCore_opConst( 2.0 ), m_operand );
+    return new FunctionCore_opMul( this, new FunctionCore_opDiv( du, twice ) );
 }
 
 } // end of namespace FuncParser

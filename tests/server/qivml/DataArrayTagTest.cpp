@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -241,6 +242,77 @@ TEST_F( GlimDataArrayTest, FailuresReportFromTheProductSources )
         {
             EXPECT_NE( std::string::npos, err.find( "Cannot read the data array in <DataArray>." ) ) << err;
         }
+    }
+}
+
+} // end of namespace
+
+namespace
+{
+
+bool ReadUntyped( const TiXmlNode* parent, size_t n )
+{
+    qiv::AnyValueArray values;
+    return glim::qivml::DataArrayTag().read( parent, n, &values );
+}
+
+// Each report names the product operation that made it and that operation's own source file.
+TEST_F( GlimDataArrayTest, EveryOperationReportsFromItsOwnSource )
+{
+    std::ofstream( path( "doc.xml" ) ) << "<Root><E><DataArray type=\"short\" file=\"none.dat\" format=\"ascii\"/></E>"
+                                       << "<I><DataArray type=\"short\">1 2</DataArray></I></Root>";
+    qiv::XMLDocument in;
+    ASSERT_TRUE( in.read( path( "doc.xml" ) ) );
+    const TiXmlNode* root = in.FirstChild( "Root" );
+    qiv::AnyValueArray shorts;
+    shorts.allocate<short>( 2 );
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> run;
+        const char* message;
+        const char* file;
+        const char* function;
+    };
+    const Case cases[] = {
+        { "untyped external read", [&] { return ReadUntyped( root->FirstChild( "E" ), 2 ); }, "Cannot open '",
+          "server/qivml/DataArray.h", "glim::qivml::DataArray::ReadExternalData(" },
+        { "untyped inline read", [&] { return ReadUntyped( root->FirstChild( "I" ), 3 ); }, "Only 2 of 3 values",
+          "server/qivml/DataArrayTag.cpp", "glim::qivml::DataArrayTag::read_data(" },
+        { "missing element", [&] { return ReadUntyped( root, 2 ); }, "Cannot find <DataArray>.",
+          "server/qivml/DataArrayTag.cpp", "glim::qivml::DataArrayTag::read(" },
+        { "untyped external write",
+          [&] {
+              qiv::XMLElement parent( "Root" );
+              glim::qivml::DataArrayTag tag;
+              tag.setFile( "a.dat" );
+              tag.setFormat( "ascii" );
+              return tag.write( &parent, shorts, dir() + "/missing" );
+          },
+          "Cannot open file '", "server/qivml/DataArray.cpp", "glim::qivml::DataArray::WriteExternalData(" },
+        { "typed write without a parent",
+          [&] { return glim::qivml::DataArrayTag().write<float>( nullptr, qiv::ValueArray<float>(), dir() ); },
+          "Cannot insert <DataArray>.", "server/qivml/DataArrayTag.h", "glim::qivml::DataArrayTag::write(" },
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE( c.name );
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE( c.run() );
+        const std::string err = testing::internal::GetCapturedStderr();
+        const size_t at = err.find( c.message );
+        ASSERT_NE( std::string::npos, at ) << err;
+        // The two lines after the text name the source file and the function.
+        const size_t file = err.find( "\tFILE: ", at );
+        const size_t function = err.find( "\tFUNC: ", at );
+        ASSERT_NE( std::string::npos, file ) << err;
+        ASSERT_NE( std::string::npos, function ) << err;
+        const std::string file_line = err.substr( file, err.find( '\n', file ) - file );
+        const std::string function_line = err.substr( function, err.find( '\n', function ) - function );
+        EXPECT_NE( std::string::npos, file_line.find( c.file ) ) << file_line;
+        EXPECT_NE( std::string::npos, function_line.find( c.function ) ) << function_line;
+        EXPECT_EQ( std::string::npos, err.find( "qiv::qivml::DataArray" ) ) << err;
     }
 }
 
