@@ -46,6 +46,8 @@ std::unique_ptr<CellByCellMetropolisSampling> Sample( glim::UnstructuredVolumeOb
                                                            synthesizer, run.crop, run.particle_density, run.batch );
 }
 
+#ifdef GLIM_SERIAL_BUILD
+
 float DensityOf( const TransferFunctionSynthesizer& s, const float alpha )
 {
     return glim::CellByCellParticleGenerator::Density( alpha, s.densityScale(), s.maxOpacity(), s.maxDensity() );
@@ -108,7 +110,6 @@ Replay ReplayOneCell( glim::UnstructuredVolumeObject& volume, TransferFunctionSy
     return replay;
 }
 
-#ifdef GLIM_SERIAL_BUILD
 
 // The worked tetrahedron (q1 = (x + 1) / 2, opacity q1): about 9.4 particles expected; every draw of both
 // generators in order, the emitted positions, colours and normals, and a run of repeats.
