@@ -5,6 +5,9 @@
 #include "server/app/ClientMessage.h"
 #include "server/app/FilterInformationFile.h"
 #include "server/app/ParameterFileReader.h"
+#include "server/cell/TetrahedralCell.h"
+
+#include "tests/server/synthesizer/SynthesizerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -574,4 +577,53 @@ TEST( TransferFunctionSynthesizerCreatorTest, MalformedParameterFileStillBuilds 
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE( s );
     EXPECT_EQ( ( std::vector<std::string>{ "", "O2" } ), Keys( s->transferFunctionMapColor() ) );
+}
+
+// A viewer's table block of fewer than two entries reaches the synthesizer unchanged; evaluation
+// reads only the entries there are (none: black and transparent; one: that entry everywhere).
+TEST( TransferFunctionSynthesizerCreatorTest, ShortRequestTablesEvaluateSafely )
+{
+    const struct
+    {
+        uint64_t entries;
+        std::vector<unsigned char> rgb;
+        std::vector<float> opacities;
+        std::vector<int> color;
+        float opacity;
+    } cases[] = {
+        { 0, {}, {}, { 0, 0, 0 }, 0.0f },
+        { 1, { 255, 0, 255 }, { 0.375f }, { 255, 0, 255 }, 0.375f },
+    };
+    synthesizer_test::TetraVolume volume;
+    glim::TetrahedralCell<float> cell( &volume.volume );
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE( c.entries );
+        NamedTransferFunctionParameter p = RequestFunction( "T", 1, "c", "o" );
+        p.setTables( c.entries, 0.0f, 1.0f, c.rgb.data(), c.opacities.data() );
+        ClientMessage request;
+        request.transferFunctions().push_back( p );
+        request.variableExpressions() = { { "c", "q1" }, { "o", "q1" } };
+        request.setColorSynthesis( "T" );
+        request.setOpacitySynthesis( "T" );
+        Creator creator;
+        creator.setNumberOfComponents( 1 );
+        creator.setRequest( request );
+        std::unique_ptr<TransferFunctionSynthesizer> s( creator.createSynthesizer() );
+        testing::internal::CaptureStdout();
+        s->removeUnusedTransferFunctions();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ( c.entries, s->transferFunctionMapColor().at( "T" ).colorMap().table().size() / 3 );
+
+        cell.bind( 0, 0 );
+        cell.setLocalPoint( qiv::Vector3<float>( 0.25f, 0.25f, 0.25f ) );
+        const qiv::Vector3<float> point( 0.0f, 0.0f, 0.0f );
+        EXPECT_EQ( c.opacity, s->opacityAtPoint( cell, 0, point ) );
+        EXPECT_EQ( c.opacity, s->cellOpacityWithRange( cell, 0, point ) );
+        unsigned char rgb[3] = { 7, 7, 7 };
+        s->colorAtPoint( rgb, cell, 0, point );
+        EXPECT_EQ( c.color, std::vector<int>( rgb, rgb + 3 ) );
+        s->cellColorWithRange( rgb, cell, 0, point );
+        EXPECT_EQ( c.color, std::vector<int>( rgb, rgb + 3 ) );
+    }
 }
