@@ -33,6 +33,8 @@ namespace qivml
 class DataArrayElement : public TagBase
 {
 public:
+    ~DataArrayElement() override;
+
     // Only the reads and writes of the elements, which know the count and the array, do anything.
     bool read( const TiXmlNode* parent ) override;
     bool write( TiXmlNode* parent ) override;
@@ -49,7 +51,6 @@ public:
 
 protected:
     DataArrayElement();
-    ~DataArrayElement() override;
 
     // The element under the parent, with its attributes read; false (reported) when there is none.
     bool findElement( const MessageSite& site, const TiXmlNode* parent );

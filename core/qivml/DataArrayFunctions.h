@@ -59,7 +59,7 @@ bool ReadExternal( const MessageSite& site, Array* data, size_t n, const std::st
     case DataArrayIO::NoArrayMemory: site.error().print( "Cannot allocate memory for the external data." ); break;
     case DataArrayIO::NoBufferMemory:
         // The reads into an untyped array say what the memory was for; the typed ones do not.
-        if ( std::is_same<Array, AnyValueArray>::value )
+        if constexpr ( std::is_same<Array, AnyValueArray>::value )
             site.error().print( "Cannot allocate memory for reading the external data." );
         else
             site.error().print( "Cannot allocate memory." );

@@ -455,4 +455,35 @@ TEST_F( DataArrayTest, ElementAccessorsAndVirtualSlots )
     EXPECT_EQ( 4, any.dataAs<int>()[0] );
 }
 
+// Reports name the element's or the data-array function's own source and operation, never the code
+// they share with the product's copy.
+TEST_F( DataArrayTest, ReportsNameTheCoreOperations )
+{
+    put( "doc.xml", "<Root><E><DataArray type=\"int\" file=\"none.dat\" format=\"binary\"/></E>"
+                    "<I><DataArray type=\"int\">1</DataArray></I></Root>" );
+    const TiXmlNode* root = load();
+    struct Case
+    {
+        const char* child;
+        const char* file;
+        const char* function;
+    };
+    const Case cases[] = {
+        { "E", "core/qivml/DataArray.h (", "qiv::qivml::DataArray::ReadExternalData(" },
+        { "I", "core/qivml/DataArrayTag.cpp (", "qiv::qivml::DataArrayTag::read_data(" },
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE( c.child );
+        qiv::AnyValueArray any;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE( DataArrayTag().read( root->FirstChild( c.child ), 2, &any ) );
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE( std::string::npos, err.find( c.file ) ) << err;
+        EXPECT_NE( std::string::npos, err.find( c.function ) ) << err;
+        EXPECT_EQ( std::string::npos, err.find( "DataArrayFunctions" ) ) << err;
+        EXPECT_EQ( std::string::npos, err.find( "DataArrayElement" ) ) << err;
+    }
+}
+
 } // end of namespace
