@@ -1,11 +1,14 @@
 #include "server/synthesis/FunctionParser.h"
 
+#include "server/synthesis/CompiledFunction.h"
+
 #include "server/synthesis/FunctionCore_opDiv.h"
 #include "server/synthesis/FunctionCore_opMul.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <pthread.h>
@@ -367,17 +370,21 @@ void* ParseOnSmallStack( void* arg )
         std::free( text );
         f->dependsOn( "X" );
     }
-    // The deepest trees the parser builds: evaluated, printed and destroyed on this stack.
+    // The deepest trees the parser builds: evaluated, compiled (workers compile on first use), printed
+    // and destroyed on this stack.
     const std::string deepest[] = {
         Repeat( "sin(", 255 ) + "X" + Repeat( ")", 255 ),
         "X" + Repeat( "*X", 255 ),
         Repeat( "-", 255 ) + "X",
+        "1" + Repeat( "+1", 255 ),
     };
     for ( const std::string& text : deepest )
     {
         Function f;
         if ( Parse( text, v.m_list, f ) != 0 ) ++*failures;
-        f->evaluate();
+        const double value = f->evaluate();
+        const FuncParser::CompiledFunction compiled( f );
+        if ( compiled.evaluate() != value ) ++*failures;
         char* t = f.toString();
         std::free( t );
     }
@@ -390,7 +397,13 @@ TEST( FunctionParser, DeepTreesFitAWorkerStack )
 {
     pthread_attr_t attr;
     ASSERT_EQ( pthread_attr_init( &attr ), 0 );
-    ASSERT_EQ( pthread_attr_setstacksize( &attr, 1 << 20 ), 0 );
+    // A small worker stack; address-sanitized frames are several times larger, so that build gets more.
+#if defined( __SANITIZE_ADDRESS__ )
+    const size_t stack = 4u << 20;
+#else
+    const size_t stack = 1u << 20;
+#endif
+    ASSERT_EQ( pthread_attr_setstacksize( &attr, stack ), 0 );
     int failures = 0;
     pthread_t thread;
     ASSERT_EQ( pthread_create( &thread, &attr, ParseOnSmallStack, &failures ), 0 );
