@@ -1,4 +1,4 @@
-// Particles per second of uniform sampling on a volume of 1,000,000 tetrahedra. The same source is
+// Particles per second of uniform and of Metropolis sampling on a volume of 1,000,000 tetrahedra. The same source is
 // built against the serial samplers (bench_particle_serial) and the OpenMP ones (bench_particle_omp,
 // threads from OMP_NUM_THREADS); bench_particle_speedup runs both and prints the speedup table.
 
@@ -6,6 +6,7 @@
 #include "core/numeric/ValueArray.h"
 #include "core/visual/Camera.h"
 #include "server/object/UnstructuredVolumeObject.h"
+#include "server/particle/CellByCellMetropolisSampling.h"
 #include "server/particle/CellByCellUniformSampling.h"
 #include "server/particle/common/CropRegion.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
@@ -146,6 +147,34 @@ void BM_UniformSampling( benchmark::State& state )
 #endif
 }
 BENCHMARK( BM_UniformSampling )->Unit( benchmark::kMillisecond )->UseRealTime()->MinTime( 2.0 );
+
+// The same volume and density through the Metropolis chains: one more opacity per particle and the
+// acceptance draws.
+void BM_MetropolisSampling( benchmark::State& state )
+{
+    glim::UnstructuredVolumeObject& volume = Volume();
+    qiv::Camera camera;
+    camera.setWindowSize( 512, 512 );
+    const CropRegion crop;
+    const glim::TransferFunction tf = Ramp();
+    uint64_t particles = 0;
+    for ( auto _ : state )
+    {
+        const auto synthesizer = MakeSynthesizer();
+        glim::CellByCellMetropolisSampling sampler( &camera, &volume, 4, 1.0f, tf, synthesizer.get(), crop, 1.0f,
+                                                    false );
+        particles += sampler.numberOfVertices();
+        benchmark::DoNotOptimize( sampler.coords().data() );
+    }
+    state.SetItemsProcessed( static_cast<int64_t>( particles ) );
+    state.counters["particles"] = benchmark::Counter( static_cast<double>( particles ) / state.iterations() );
+#ifdef _OPENMP
+    state.counters["threads"] = omp_get_max_threads();
+#else
+    state.counters["threads"] = 1;
+#endif
+}
+BENCHMARK( BM_MetropolisSampling )->Unit( benchmark::kMillisecond )->UseRealTime()->MinTime( 2.0 );
 
 } // namespace
 
