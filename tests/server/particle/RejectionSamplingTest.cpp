@@ -162,8 +162,89 @@ TEST( RejectionSampling, PositionsFollowTheDensityCappedAtTheLargestCellDensity 
     }
 }
 
+// Cells whose opacity rises from 0 to 1 along x, spread over the threads, and one opaque cell that
+// sets the bound, inside the crop or outside it. With the bound shared and complete, the ramp cells'
+// positions follow min(-ln(1 - x), -ln c0) uncapped by their own cell density ln 2; each cell's count
+// is its own rounded expectation times the particle density, as one thread would make it.
+TEST( RejectionSampling, SharedBoundFromEveryCellAndMergedThreads )
+{
+    for ( const bool cropped : { false, true } )
+    {
+        SCOPED_TRACE( cropped );
+        const int ncells = 41;
+        glim::UnstructuredVolumeObject volume;
+        MakeRow<float>( volume, glim::VolumeObjectBase::Hexahedra, ncells, [&]( int, int c, const Point& p ) {
+            return c == ncells - 1 ? 2.0f : p[0] - static_cast<float>( c );
+        } );
+        const glim::TransferFunction f = MakeFunction( 0.0f, 1.0f, { 0, 0, 0, 255, 255, 255 }, { 0.0f, 1.0f } );
+        auto synthesizer = MakeSynthesizer( f );
+        Settings settings;
+        settings.particle_density = 5.0f;
+        if ( cropped )
+        {
+            settings.crop.setType( CropRegion::Box );
+            const float box[6] = { -0.5f, -0.5f, -0.5f, ncells - 1.5f, 1.5f, 1.5f };
+            settings.crop.setParameters( box );
+        }
+#ifdef _OPENMP
+        const int threads = omp_get_max_threads();
+        omp_set_num_threads( 4 );
+#endif
+        auto sampler = Sample( settings, volume, f, synthesizer.get() );
+#ifdef _OPENMP
+        omp_set_num_threads( threads );
+#endif
+        glim::HexahedralCell<float> cell( &volume );
+        cell.bind( 0, 0 );
+        const double x_ramp = static_cast<double>( DensityOf( *synthesizer, 0.5f ) * cell.volume() );
+        const double x_dense = static_cast<double>( synthesizer->maxDensity() * cell.volume() );
+
+        std::vector<uint64_t> per_cell( ncells, 0 );
+        std::vector<double> bins( 10, 0.0 );
+        double ramp = 0.0;
+        const uint64_t n = sampler->numberOfVertices();
+        for ( uint64_t i = 0; i < n; ++i )
+        {
+            const float x = sampler->coords()[3 * i];
+            const int c = std::min( ncells - 1, static_cast<int>( std::floor( x ) ) );
+            ASSERT_GE( c, 0 );
+            ++per_cell[c];
+            if ( c == ncells - 1 ) continue;
+            bins[std::min( 9, static_cast<int>( ( x - static_cast<float>( c ) ) * 10.0f ) )] += 1.0;
+            ramp += 1.0;
+        }
+        for ( int c = 0; c < ncells; ++c )
+        {
+            const bool dense = c == ncells - 1;
+            if ( dense && cropped )
+            {
+                EXPECT_EQ( 0u, per_cell[c] );
+                continue;
+            }
+            const uint64_t lo = static_cast<uint64_t>( std::floor( dense ? x_dense : x_ramp ) ) * 5;
+            EXPECT_TRUE( per_cell[c] == lo || per_cell[c] == lo + 5 ) << "cell " << c << ": " << per_cell[c];
+        }
+        // The point density reaches the maximum density where the opacity reaches 1 - c0.
+        const double c0 = 0.019999980926513672;
+        const double top = 1.0 - c0;
+        const auto mass = [&]( const double x ) {
+            if ( x <= top ) return ( 1.0 - x ) * std::log( 1.0 - x ) + x;
+            return c0 * std::log( c0 ) + top - std::log( c0 ) * ( x - top );
+        };
+        ASSERT_GT( ramp, 5000.0 );
+        for ( int b = 0; b < 10; ++b )
+        {
+            const double expected = ( mass( 0.1 * ( b + 1 ) ) - mass( 0.1 * b ) ) / mass( 1.0 );
+            EXPECT_NEAR( expected, bins[b] / ramp, 0.015 ) << "bin " << b;
+        }
+    }
+}
+
+// Candidates counted through the samplers' generator: the OpenMP build draws from per-thread streams
+// inside the loop, so these run on the serial build.
+#ifdef GLIM_SERIAL_BUILD
 // A cropped cell still sets the bound: the cell left in the crop keeps about d / D of its candidates.
-TEST( RejectionSampling, CroppedCellsTakePartInTheBound )
+TEST( RejectionSamplingExact, CroppedCellsTakePartInTheBound )
 {
     glim::UnstructuredVolumeObject volume;
     ConstantCells( volume, { 1.5f, 4.0f } );
@@ -189,7 +270,7 @@ TEST( RejectionSampling, CroppedCellsTakePartInTheBound )
 
 // Many cells over the threads: the bound is the volume's largest cell density in every thread, and
 // each cell's particles arrive whole, as one thread would make them.
-TEST( RejectionSampling, SharedBoundAndMergeMatchOneThread )
+TEST( RejectionSamplingExact, SharedBoundAndMergeMatchOneThread )
 {
     const int ncells = 48;
     std::vector<float> values;
@@ -241,6 +322,7 @@ TEST( RejectionSampling, SharedBoundAndMergeMatchOneThread )
     const double expected = static_cast<double>( high ) + static_cast<double>( low ) * dmax / d0;
     EXPECT_NEAR( expected, candidates, 0.1 * expected );
 }
+#endif
 
 // Points of density 0 can never pass: the cell gives up after a bounded run of rejections, reports
 // it, and the generation completes.
@@ -255,12 +337,15 @@ TEST( RejectionSampling, CellWhosePointsCannotPassEndsWithAMessage )
     synthesizer->initialize();
     Settings settings;
 
-    const glim::Xorshift128 before = glim::SamplerRandom::State();
+    [[maybe_unused]] const glim::Xorshift128 before = glim::SamplerRandom::State();
     testing::internal::CaptureStderr();
     auto sampler = Sample( settings, volume, f, synthesizer.get() );
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ( 0u, sampler->numberOfVertices() );
+#ifdef GLIM_SERIAL_BUILD
+    // The OpenMP build draws from per-thread streams inside the loop.
     EXPECT_EQ( 1 + glim::CellByCellRejectionSampling::MaxRejections, DrawsSince( before ) );
+#endif
     EXPECT_NE( std::string::npos, err.find( "candidates in a row were rejected; 0 of its" ) ) << err;
 }
 
