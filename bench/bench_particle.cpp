@@ -8,6 +8,7 @@
 #include "server/object/UnstructuredVolumeObject.h"
 #include "server/particle/CellByCellMetropolisSampling.h"
 #include "server/particle/CellByCellUniformSampling.h"
+#include "server/particle/SamplerRandom.h"
 #include "server/particle/common/CropRegion.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
@@ -122,9 +123,11 @@ glim::UnstructuredVolumeObject& Volume()
     return volume;
 }
 
-// About two particles per cell: subpixel level 4 on a 512 x 512 window.
+// About two particles per cell: subpixel level 4 on a 512 x 512 window. Argument 1 gives each thread
+// its own stream of the samplers' generator (no effect in the serial build).
 void BM_UniformSampling( benchmark::State& state )
 {
+    glim::SamplerRandom::SetThreadStreams( state.range( 0 ) != 0 );
     glim::UnstructuredVolumeObject& volume = Volume();
     qiv::Camera camera;
     camera.setWindowSize( 512, 512 );
@@ -145,8 +148,9 @@ void BM_UniformSampling( benchmark::State& state )
 #else
     state.counters["threads"] = 1;
 #endif
+    glim::SamplerRandom::SetThreadStreams( false );
 }
-BENCHMARK( BM_UniformSampling )->Unit( benchmark::kMillisecond )->UseRealTime()->MinTime( 2.0 );
+BENCHMARK( BM_UniformSampling )->Arg( 0 )->Arg( 1 )->Unit( benchmark::kMillisecond )->UseRealTime()->MinTime( 2.0 );
 
 // The same volume and density through the Metropolis chains: one more opacity per particle and the
 // acceptance draws.

@@ -11,10 +11,15 @@ namespace glim
 // The samplers' own generator for particle counts and acceptance tests: one xorshift128 sequence from
 // the published seeds for the life of the process, never reseeded. The points inside cells come from
 // the cells' generators, not from this one.
+//
+// In the OpenMP build every draw takes one lock, unless thread streams are switched on: then a draw
+// made inside a parallel region comes from the calling thread's own stream, so that threads do not
+// queue on the lock. Stream k starts 2^64 k steps into the published sequence, so no two threads ever
+// share seeds or overlap. The draw order of a parallel run depends on the schedule anyway; draws
+// outside parallel regions, and every draw of the serial build, follow the published sequence.
 class SamplerRandom
 {
 public:
-    // Advances the shared state (under its lock in the parallel build).
     static uint32_t next();
     // In [0, 1]: the word rounded to float, times 2^-32; 1 exactly when the word rounds up to 2^32.
     static float uniform() { return ToUniform( next() ); }
@@ -25,9 +30,17 @@ public:
     static float ToUniform( uint32_t word ) { return static_cast<float>( word ) * 2.3283064365386963e-10f; }
     static uint64_t StochasticRound( float v, float u );
 
-    // The state the next draw starts from; tests put it back to a fresh sequence.
+    // The state the next draw outside a parallel region starts from; tests put it back to a fresh
+    // sequence.
     static Xorshift128 State();
     static void SetState( const Xorshift128& state );
+
+    // Off at start. Has no effect in the serial build.
+    static void SetThreadStreams( bool on );
+    static bool ThreadStreams();
+
+    // The state 2^exponent steps further along, computed with the generator's linear map.
+    static Xorshift128 JumpPowerOfTwo( const Xorshift128& state, unsigned exponent );
 };
 
 } // end of namespace glim

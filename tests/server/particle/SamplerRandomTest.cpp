@@ -7,6 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <set>
+#include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 using glim::SamplerRandom;
 
@@ -80,3 +86,52 @@ TEST( SamplerRandom, QuarterFractionRoundsUpAboutAQuarterOfTheTime )
     // Binomial sd is 137; a wrong comparison or conversion is far outside.
     EXPECT_NEAR( ups, n / 4, 700 );
 }
+
+TEST( SamplerRandom, JumpMatchesStepping )
+{
+    const unsigned exponents[] = { 0, 1, 5, 10 };
+    for ( unsigned e : exponents )
+    {
+        glim::Xorshift128 stepped;
+        for ( uint64_t i = 0; i < ( uint64_t( 1 ) << e ); ++i ) stepped.next();
+        glim::Xorshift128 jumped = SamplerRandom::JumpPowerOfTwo( glim::Xorshift128(), e );
+        for ( int i = 0; i < 4; ++i ) EXPECT_EQ( jumped.next(), stepped.next() ) << e;
+    }
+}
+
+#ifdef _OPENMP
+TEST( SamplerRandom, ThreadsOfAParallelRegionDrawFromStreamsOfTheirOwn )
+{
+    glim::SamplerRandom::SetThreadStreams( true );
+    std::vector<std::vector<uint32_t>> words( 4 );
+#pragma omp parallel num_threads( 4 )
+    {
+        std::vector<uint32_t>& mine = words[omp_get_thread_num()];
+        for ( int i = 0; i < 8; ++i ) mine.push_back( SamplerRandom::next() );
+    }
+    std::set<uint32_t> all;
+    size_t count = 0;
+    for ( const auto& w : words )
+    {
+        count += w.size();
+        all.insert( w.begin(), w.end() );
+    }
+    EXPECT_EQ( all.size(), count );
+    // None of them is the sequence drawn outside the region.
+    glim::Xorshift128 outside = SamplerRandom::State();
+    EXPECT_EQ( all.count( outside.next() ), 0u );
+    glim::SamplerRandom::SetThreadStreams( false );
+}
+
+TEST( SamplerRandom, WithoutThreadStreamsParallelDrawsFollowTheOneSequence )
+{
+    ASSERT_FALSE( glim::SamplerRandom::ThreadStreams() );
+    const glim::Xorshift128 before = SamplerRandom::State();
+    std::vector<uint32_t> words( 64 );
+#pragma omp parallel for num_threads( 4 )
+    for ( int i = 0; i < 64; ++i ) words[i] = SamplerRandom::next();
+    std::set<uint32_t> drawn( words.begin(), words.end() );
+    glim::Xorshift128 reference = before;
+    for ( int i = 0; i < 64; ++i ) EXPECT_EQ( drawn.count( reference.next() ), 1u );
+}
+#endif
