@@ -209,6 +209,43 @@ TEST( MetropolisSamplingFloat, ConstantDensityEmitsTheTrialPoints )
     EXPECT_EQ( sampler->colorFrequencyTables()[0].numberOfBins(), 256u );
 }
 
+// Opacity only within 1e-5 of the cell's first node: no start candidate qualifies, the search ends at its
+// bound with the last one, and with both densities 0 every step is rejected after a draw, emitting the
+// start point n times.
+TEST( MetropolisSamplingFloat, StartSearchIsBoundedAndZeroRatiosAreRejected )
+{
+    FreshGenerators fresh;
+    auto synthesizer = particle_test::MakeSynthesizer( "(-X-0.99999)*1000000" );
+    glim::UnstructuredVolumeObject volume;
+    particle_test::WorkedTetrahedron( volume );
+    Settings run;
+    run.particle_density = 1.0e-4f;
+    auto sampler = Sample( volume, synthesizer.get(), run );
+    const uint64_t n = sampler->coords().size() / 3;
+    ASSERT_GE( n, 5u );
+    for ( uint64_t i = 1; i < n; ++i )
+    {
+        for ( int k = 0; k < 3; ++k )
+        {
+            EXPECT_EQ( sampler->coords()[3 * i + k], sampler->coords()[k] ) << i;
+            EXPECT_EQ( sampler->colors()[3 * i + k], sampler->colors()[k] ) << i;
+            EXPECT_EQ( sampler->normals()[3 * i + k], sampler->normals()[k] ) << i;
+        }
+    }
+    Xorshift128 expected;
+    for ( uint64_t i = 0; i < 1 + n; ++i ) expected.next();
+    EXPECT_EQ( Upcoming( SamplerRandom::State() ), Upcoming( expected ) ) << "a count draw and one per step";
+    // The start point is the last of the 10 n candidates.
+    glim::CellBase<float>::RandomGenerator() = Xorshift128();
+    glim::TetrahedralCell<float> cell( &volume );
+    cell.bind( 0, 0 );
+    qiv::Vector3<float> last( 0, 0, 0 );
+    for ( uint64_t t = 0; t < 10 * n; ++t ) last = cell.randomSampling();
+    EXPECT_EQ( sampler->coords()[0], last.x() );
+    EXPECT_EQ( sampler->coords()[1], last.y() );
+    EXPECT_EQ( sampler->coords()[2], last.z() );
+}
+
 // Cells that yield nothing: the draws they take and what the output holds.
 TEST( MetropolisSamplingFloat, CellsWithoutParticles )
 {
