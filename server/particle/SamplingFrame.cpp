@@ -84,28 +84,16 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
     // The copies share the transfer functions' tables through plain counts: made on this thread.
     for ( auto& slot : m_slots ) slot->synthesizer.reset( new TransferFunctionSynthesizer( &m_synthesizer ) );
 
-    if ( !m_batch_mode )
-    {
-        m_color_matrix.assign( m_color_names.size(), std::vector<float>( ncells, 0.0f ) );
-        m_opacity_matrix.assign( m_opacity_names.size(), std::vector<float>( ncells, 0.0f ) );
-        m_evaluated.assign( ncells, 0 );
-    }
-
     for ( auto& slot : m_slots ) slot->expressions.setup( m_volume.coordinateSynthesis(), m_volume.veclen() );
     return Ready;
 }
 
 void SamplingFrame::recordHistogramInputs( const TransferFunctionSynthesizer& synthesizer, const uint32_t index )
 {
-    for ( size_t i = 0; i < m_color_names.size(); ++i )
-    {
-        m_color_matrix[i][index] = synthesizer.variableValue( m_color_names[i] );
-    }
-    for ( size_t j = 0; j < m_opacity_names.size(); ++j )
-    {
-        m_opacity_matrix[j][index] = synthesizer.variableValue( m_opacity_names[j] );
-    }
-    m_evaluated[index] = 1;
+    (void)index;
+    std::vector<float>& inputs = m_slots[this->slotIndex()]->histogram_inputs;
+    for ( const std::string& name : m_color_names ) inputs.push_back( synthesizer.variableValue( name ) );
+    for ( const std::string& name : m_opacity_names ) inputs.push_back( synthesizer.variableValue( name ) );
 }
 
 uint64_t SamplingFrame::ParticleCount( const float x, const uint32_t index )
@@ -147,8 +135,6 @@ void SamplingFrame::finish( PointObject& output )
     {
         const std::string text = m_error_text;
         m_slots.clear();
-        m_color_matrix.clear();
-        m_opacity_matrix.clear();
         throw TransferFunctionSynthesizer::NumericException( text );
     }
 
@@ -173,31 +159,33 @@ void SamplingFrame::finish( PointObject& output )
     {
         qiv::ValueArray<FrequencyTable>& color_tables = output.colorFrequencyTables();
         qiv::ValueArray<FrequencyTable>& opacity_tables = output.opacityFrequencyTables();
-        const uint64_t ncells = m_evaluated.size();
+        const size_t stride = m_color_names.size() + m_opacity_names.size();
         uint64_t nevaluated = 0;
-        for ( uint64_t c = 0; c < ncells; ++c ) nevaluated += m_evaluated[c];
-        const auto fill = [&]( FrequencyTable& table, const std::vector<float>& row, float lo, float hi ) {
+        for ( const auto& slot : m_slots ) nevaluated += stride ? slot->histogram_inputs.size() / stride : 0;
+        // The counts do not depend on the order of the values: each thread's cells in turn.
+        const auto fill = [&]( FrequencyTable& table, const size_t column, float lo, float hi ) {
             table.setRange( static_cast<double>( lo ), static_cast<double>( hi ) );
             table.setNumberOfBins( 256 );
             table.allocateBins();
             qiv::ValueArray<float> values( nevaluated );
             uint64_t k = 0;
-            for ( uint64_t c = 0; c < ncells; ++c )
+            for ( const auto& slot : m_slots )
             {
-                if ( m_evaluated[c] ) values[k++] = row[c];
+                const std::vector<float>& inputs = slot->histogram_inputs;
+                for ( size_t i = column; i < inputs.size(); i += stride ) values[k++] = inputs[i];
             }
             table.create( values );
         };
-        for ( size_t j = 0; j < m_color_matrix.size(); ++j )
+        const size_t ncolors = m_color_names.size();
+        for ( size_t j = 0; j < ncolors; ++j )
         {
-            fill( color_tables[j], m_color_matrix[j], m_color_ranges[2 * j], m_color_ranges[2 * j + 1] );
+            fill( color_tables[j], j, m_color_ranges[2 * j], m_color_ranges[2 * j + 1] );
         }
-        for ( size_t j = 0; j < m_opacity_matrix.size(); ++j )
+        for ( size_t j = 0; j < m_opacity_names.size(); ++j )
         {
-            fill( opacity_tables[j], m_opacity_matrix[j], m_opacity_ranges[2 * j], m_opacity_ranges[2 * j + 1] );
+            fill( opacity_tables[j], ncolors + j, m_opacity_ranges[2 * j], m_opacity_ranges[2 * j + 1] );
         }
-        m_color_matrix.clear();
-        m_opacity_matrix.clear();
+        for ( auto& slot : m_slots ) std::vector<float>().swap( slot->histogram_inputs );
     }
 
     // The threads' blocks in the order they finished, each in its own drawing order.

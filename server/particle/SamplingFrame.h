@@ -70,6 +70,9 @@ public:
         std::unique_ptr<TransferFunctionSynthesizer> synthesizer;
         CoordinateExpressions expressions;
         Particles particles;
+        // Histogram inputs of the cells this thread evaluated: per cell the colour values, then the
+        // opacity values. Kept per thread so that neighbouring cells on other threads share no lines.
+        std::vector<float> histogram_inputs;
     };
 
     enum Status
@@ -104,7 +107,8 @@ public:
     // timing line and merges the copies' ranges into the synthesizer.
     void finish( PointObject& output );
 
-    // The cell's histogram inputs from the synthesizer copy that has just evaluated it.
+    // The cell's histogram inputs from the synthesizer copy that has just evaluated it; once per cell,
+    // on the thread that evaluates it.
     void recordHistogramInputs( const TransferFunctionSynthesizer& synthesizer, uint32_t index );
 
     // The expected count x rounded with one draw of the samplers' generator. A count that is not finite
@@ -141,10 +145,6 @@ private:
     std::vector<float> m_opacity_ranges;
 
     std::vector<std::unique_ptr<Slot>> m_slots;
-    // Row j of a matrix holds one value per cell; column c is written by the thread of cell c only.
-    std::vector<std::vector<float>> m_color_matrix;
-    std::vector<std::vector<float>> m_opacity_matrix;
-    std::vector<unsigned char> m_evaluated;
 
     std::atomic<bool> m_failed;
     std::mutex m_error_lock;
