@@ -333,6 +333,40 @@ TEST( MetropolisSamplingFloat, PositionsFollowTheDensity )
     }
 }
 
+// Many cells, in parallel where the build has threads: every thread's particles reach the output, the
+// total is the sum of the cells' expectations, and every particle lies in its volume.
+TEST( MetropolisSamplingFloat, ManyCellsMergeEveryThreadsParticles )
+{
+    auto synthesizer = particle_test::MakeSynthesizer();
+    glim::UnstructuredVolumeObject volume;
+    particle_test::TetraGrid( volume, 6 );
+    Settings run;
+    run.particle_density = 0.2f;
+    auto sampler = Sample( volume, synthesizer.get(), run );
+
+    TransferFunctionSynthesizer s( synthesizer.get() );
+    glim::TetrahedralCell<float> cell( &volume );
+    double expected = 0.0;
+    for ( uint32_t c = 0; c < volume.numberOfCells(); ++c )
+    {
+        cell.bind( c, 0 );
+        const float alpha = s.cellOpacity( cell, c, cell.vertices()[0] );
+        const float rho = glim::CellByCellParticleGenerator::Density( alpha, s.densityScale(), s.maxOpacity(),
+                                                                     s.maxDensity() );
+        expected += static_cast<double>( ( cell.volume() * rho ) * run.particle_density );
+    }
+    const uint64_t n = sampler->coords().size() / 3;
+    ASSERT_GT( expected, 10000.0 );
+    EXPECT_NEAR( static_cast<double>( n ), expected, 0.01 * expected );
+    EXPECT_EQ( sampler->colors().size(), 3 * n );
+    EXPECT_EQ( sampler->normals().size(), 3 * n );
+    for ( uint64_t i = 0; i < 3 * n; ++i )
+    {
+        ASSERT_GE( sampler->coords()[i], -1e-6f ) << i;
+        ASSERT_LE( sampler->coords()[i], 1.0f + 1e-6f ) << i;
+    }
+}
+
 TEST( MetropolisSamplingFloat, NoCellsGivesEmptyTablesAndNoParticles )
 {
     auto synthesizer = particle_test::MakeSynthesizer();
