@@ -430,13 +430,17 @@ TEST( MetropolisSamplingFloat, ExpressionFailures )
         volume.setCoordinateSynthesis( &record );
         Settings run;
         run.particle_density = 0.01f;
+        testing::internal::CaptureStderr();
         try
         {
             Sample( volume, synthesizer.get(), run );
+            testing::internal::GetCapturedStderr();
             ADD_FAILURE() << c.x_text << " did not fail";
         }
         catch ( const TransferFunctionSynthesizer::NumericException& e )
         {
+            // This sampler writes no failure line of its own.
+            EXPECT_EQ( testing::internal::GetCapturedStderr().find( "NumericException::" ), std::string::npos );
             const std::string text = e.what();
             EXPECT_EQ( text.rfind( c.begins, 0 ), 0u ) << text;
             EXPECT_NE( text.find( c.holds ), std::string::npos ) << text;
