@@ -7,6 +7,7 @@
 #include "core/visual/Camera.h"
 #include "server/object/UnstructuredVolumeObject.h"
 #include "server/particle/CellByCellMetropolisSampling.h"
+#include "server/particle/CellByCellRejectionSampling.h"
 #include "server/particle/CellByCellUniformSampling.h"
 #include "server/particle/SamplerRandom.h"
 #include "server/particle/common/CropRegion.h"
@@ -179,6 +180,36 @@ void BM_MetropolisSampling( benchmark::State& state )
 #endif
 }
 BENCHMARK( BM_MetropolisSampling )->Unit( benchmark::kMillisecond )->UseRealTime()->MinTime( 2.0 );
+
+// The same volume and density placed by rejection against the largest cell density: a first pass over
+// the cells, then several candidates per particle. Argument 1 as above.
+void BM_RejectionSampling( benchmark::State& state )
+{
+    glim::SamplerRandom::SetThreadStreams( state.range( 0 ) != 0 );
+    glim::UnstructuredVolumeObject& volume = Volume();
+    qiv::Camera camera;
+    camera.setWindowSize( 512, 512 );
+    const CropRegion crop;
+    const glim::TransferFunction tf = Ramp();
+    uint64_t particles = 0;
+    for ( auto _ : state )
+    {
+        const auto synthesizer = MakeSynthesizer();
+        glim::CellByCellRejectionSampling sampler( &camera, &volume, 4, 1.0f, tf, synthesizer.get(), crop, 1.0f,
+                                                   false );
+        particles += sampler.numberOfVertices();
+        benchmark::DoNotOptimize( sampler.coords().data() );
+    }
+    state.SetItemsProcessed( static_cast<int64_t>( particles ) );
+    state.counters["particles"] = benchmark::Counter( static_cast<double>( particles ) / state.iterations() );
+#ifdef _OPENMP
+    state.counters["threads"] = omp_get_max_threads();
+#else
+    state.counters["threads"] = 1;
+#endif
+    glim::SamplerRandom::SetThreadStreams( false );
+}
+BENCHMARK( BM_RejectionSampling )->Arg( 0 )->Arg( 1 )->Unit( benchmark::kMillisecond )->UseRealTime()->MinTime( 2.0 );
 
 } // namespace
 
