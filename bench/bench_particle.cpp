@@ -154,9 +154,10 @@ void BM_UniformSampling( benchmark::State& state )
 BENCHMARK( BM_UniformSampling )->Arg( 0 )->Arg( 1 )->Unit( benchmark::kMillisecond )->UseRealTime()->MinTime( 2.0 );
 
 // The same volume and density through the Metropolis chains: one more opacity per particle and the
-// acceptance draws.
+// acceptance draws. Argument 1 as above.
 void BM_MetropolisSampling( benchmark::State& state )
 {
+    glim::SamplerRandom::SetThreadStreams( state.range( 0 ) != 0 );
     glim::UnstructuredVolumeObject& volume = Volume();
     qiv::Camera camera;
     camera.setWindowSize( 512, 512 );
@@ -178,8 +179,9 @@ void BM_MetropolisSampling( benchmark::State& state )
 #else
     state.counters["threads"] = 1;
 #endif
+    glim::SamplerRandom::SetThreadStreams( false );
 }
-BENCHMARK( BM_MetropolisSampling )->Unit( benchmark::kMillisecond )->UseRealTime()->MinTime( 2.0 );
+BENCHMARK( BM_MetropolisSampling )->Arg( 0 )->Arg( 1 )->Unit( benchmark::kMillisecond )->UseRealTime()->MinTime( 2.0 );
 
 // The same volume and density placed by rejection against the largest cell density: a first pass over
 // the cells, then several candidates per particle. Argument 1 as above.

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Speedup tables of uniform and rejection sampling: the serial build against the OpenMP build at 1, 2, 4 and 8 threads,
+# Speedup tables of uniform, rejection and Metropolis sampling: the serial build against the OpenMP build at 1, 2, 4 and 8 threads,
 # with the samplers' generator under its one lock and with a stream per thread.
 # Usage: bench_particle_speedup [DIR] (the folder of bench_particle_serial and bench_particle_omp).
 dir=${1:-$(dirname "$0")}
@@ -28,3 +28,4 @@ table() {
 }
 table BM_UniformSampling "Uniform sampling"
 table BM_RejectionSampling "Rejection sampling"
+table BM_MetropolisSampling "Metropolis sampling"
