@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace glim
 {
@@ -387,6 +388,22 @@ void CellByCellRejectionSampling::generate_particles( const UnstructuredVolumeOb
     CoordinateExpressions expressions;
     expressions.setup( volume.coordinateSynthesis(), volume.veclen() );
 
+    try
+    {
+        this->sample_typed( volume, *cell, color_map, expressions );
+    }
+    catch ( const std::bad_alloc& )
+    {
+        // Callers catch runtime errors only: running out of memory fails the generation like a bad value.
+        throw TransferFunctionSynthesizer::NumericException( "Cannot allocate memory for particles.\n" );
+    }
+}
+
+template <typename T>
+void CellByCellRejectionSampling::sample_typed( const UnstructuredVolumeObject& volume, CellBase<T>& cell_object,
+                                                const qiv::ColorMap& color_map, CoordinateExpressions& expressions )
+{
+    CellBase<T>* cell = &cell_object;
     typedef typename Compared<T>::Type V;
     const uint64_t nnodes = cell->numberOfCellNodes();
     const uint64_t ncells = volume.numberOfCells();

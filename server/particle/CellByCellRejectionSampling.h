@@ -5,7 +5,9 @@
 #include "core/visual/Camera.h"
 #include "server/object/MapperBase.h"
 #include "server/object/PointObject.h"
+#include "server/cell/CellBase.h"
 #include "server/object/UnstructuredVolumeObject.h"
+#include "server/particle/CoordinateExpressions.h"
 #include "server/particle/common/CropRegion.h"
 #include "server/synthesis/TransferFunction.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
@@ -64,6 +66,11 @@ public:
     bool batchMode() const { return m_batch_mode; }
 
 private:
+    // The cell loop of the other value types, over one cell object rebound per cell.
+    template <typename T>
+    void sample_typed( const UnstructuredVolumeObject& volume, CellBase<T>& cell, const qiv::ColorMap& color_map,
+                       CoordinateExpressions& expressions );
+
     // Entries the density functions may read: the resolution, or fewer when the map is shorter.
     uint64_t densityEntries() const;
 
