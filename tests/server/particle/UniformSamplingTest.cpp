@@ -366,6 +366,21 @@ TEST( UniformSampling, NoCellsAndUnsupportedKinds )
     EXPECT_EQ( unsupported->colorFrequencyTables().size(), 1u );
 }
 
+TEST( UniformSampling, ValuesOfNoKnownTypeAreNotSampled )
+{
+    glim::UnstructuredVolumeObject v;
+    particle_test::WorkedTetrahedron( v );
+    v.setValues( qiv::AnyValueArray() );
+    v.setMinMaxValues( 0.0, 1.0 );
+    const auto s = MakeSynthesizer();
+    testing::internal::CaptureStderr();
+    const auto sampler = Sample( &v, s.get() );
+    EXPECT_NE( testing::internal::GetCapturedStderr().find( "Unsupported data type 'unknown'." ), std::string::npos );
+    EXPECT_EQ( sampler->numberOfVertices(), 0u );
+    // The density map over the sampler's own opacity map was still made.
+    EXPECT_EQ( sampler->densityMap().size(), particle_test::Ramp().opacityMap().resolution() );
+}
+
 TEST( UniformSampling, TimingLineFollowsAnEmptyLine )
 {
     glim::UnstructuredVolumeObject v;
