@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 using glim::CellByCellParticleGenerator;
 
@@ -192,4 +193,16 @@ TEST( ParticleDensity, DegenerateInputsGiveNonFiniteParameters )
     const Parameters zero = Calculate( Cube(), 0.0f, 1.0f );
     EXPECT_EQ( zero.k, 0.0f );
     EXPECT_EQ( zero.rho_max, 0.0f );
+}
+
+TEST( ParticleDensity, DensityMapThatCannotBeAllocatedIsEmpty )
+{
+    qiv::OpacityMap map( 2 );
+    map.setResolution( uint64_t( 1 ) << 62 );
+    const qiv::Camera camera = particle_test::Camera512();
+    testing::internal::CaptureStderr();
+    const qiv::ValueArray<float> d = CellByCellParticleGenerator::CalculateDensityMap( camera, Cube(), 1.0f, 1.0f, map );
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ( d.size(), 0u );
+    EXPECT_NE( err.find( "Cannot allocate memory for a density map." ), std::string::npos ) << err;
 }
