@@ -4,6 +4,7 @@
 #include "core/numeric/Matrix33.h"
 #include "core/numeric/Vector3.h"
 #include "core/utility/Message.h"
+#include "server/cell/CellRandomStream.h"
 #include "server/cell/CellSamplingLock.h"
 #include "server/cell/Xorshift128.h"
 #include "server/object/UnstructuredVolumeObject.h"
@@ -229,9 +230,15 @@ public:
     const UnstructuredVolumeObject* referenceVolume() const { return m_reference_volume; }
 
     // count consecutive steps of the generator of T, taken together under the cell sampling lock, as
-    // uniforms in [0, 1). Only the steps (and their exact conversion) happen under the lock.
+    // uniforms in [0, 1). Only the steps (and their exact conversion) happen under the lock. A stream
+    // the calling thread has installed is stepped instead, without the lock.
     void drawUniforms( float* uniforms, const int count ) const
     {
+        if ( Xorshift128* stream = CellRandomStream::Current() )
+        {
+            for ( int i = 0; i < count; ++i ) uniforms[i] = Xorshift128::ToUniform( stream->next() );
+            return;
+        }
         std::lock_guard<std::mutex> guard( cellSamplingLock );
         for ( int i = 0; i < count; ++i ) uniforms[i] = Xorshift128::ToUniform( s_generator.next() );
     }

@@ -78,7 +78,7 @@ Map Squared( const Map& m )
 Xorshift128 s_state;
 #ifdef _OPENMP
 std::mutex s_lock;
-std::atomic<bool> s_thread_streams( false );
+std::atomic<bool> s_thread_streams( true );
 
 // Where the next thread's stream starts; stream 0 is the published sequence itself.
 Xorshift128 s_next_stream;
@@ -128,6 +128,18 @@ uint32_t SamplerRandom::next()
     std::lock_guard<std::mutex> guard( s_lock );
 #endif
     return s_state.next();
+}
+
+Xorshift128* SamplerRandom::CellStream()
+{
+#ifdef _OPENMP
+    if ( s_thread_streams.load( std::memory_order_relaxed ) && omp_in_parallel() )
+    {
+        static thread_local ThreadStream stream;
+        return &stream.state;
+    }
+#endif
+    return nullptr;
 }
 
 void SamplerRandom::SetThreadStreams( const bool on )

@@ -12,9 +12,9 @@ namespace glim
 // the published seeds for the life of the process, never reseeded. The points inside cells come from
 // the cells' generators, not from this one.
 //
-// In the OpenMP build every draw takes one lock, unless thread streams are switched on: then a draw
-// made inside a parallel region comes from the calling thread's own stream, so that threads do not
-// queue on the lock. Stream k starts 2^64 k steps into the published sequence, so no two threads ever
+// In the OpenMP build, with thread streams on (the default), a draw made inside a parallel region
+// comes from the calling thread's own stream, so that threads do not queue on a lock; with them off
+// every draw takes one lock. Stream k starts 2^64 k steps into the published sequence, so no two threads ever
 // share seeds or overlap. The draw order of a parallel run depends on the schedule anyway; draws
 // outside parallel regions, and every draw of the serial build, follow the published sequence.
 class SamplerRandom
@@ -35,9 +35,16 @@ public:
     static Xorshift128 State();
     static void SetState( const Xorshift128& state );
 
-    // Off at start. Has no effect in the serial build.
+    // On at start in the OpenMP build; tests switch it off to pin the shared sequences. Has no effect
+    // in the serial build.
     static void SetThreadStreams( bool on );
     static bool ThreadStreams();
+
+    // With thread streams on and inside a parallel region, the calling thread's own stream for its
+    // cells' random points (see CellRandomStream), made at first use from the same jumps as the
+    // samplers' streams, so it overlaps none of them; else null, and the cells keep their shared
+    // generators. Lives as long as the thread.
+    static Xorshift128* CellStream();
 
     // The state 2^exponent steps further along, computed with the generator's linear map.
     static Xorshift128 JumpPowerOfTwo( const Xorshift128& state, unsigned exponent );

@@ -5,6 +5,7 @@
 #include "server/object/PointObject.h"
 #include "server/object/UnstructuredVolumeObject.h"
 #include "server/particle/CoordinateExpressions.h"
+#include "server/particle/SamplerRandom.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
 #include <atomic>
@@ -164,6 +165,8 @@ void SamplingFrame::run( PerCell per_cell )
     {
         const size_t t = this->slotIndex();
         Slot& slot = *m_slots[t];
+        // The thread's own stream for its cells' points while thread streams are on.
+        const CellRandomStream::Scope cell_stream( SamplerRandom::CellStream() );
 #ifdef _OPENMP
 #pragma omp for schedule( dynamic, 1 ) nowait
 #endif
@@ -221,6 +224,8 @@ void SamplingFrame::runTwoPasses( FirstPass first, SecondPass second )
     {
         const size_t t = this->slotIndex();
         Slot& slot = *m_slots[t];
+        // The thread's own stream for its cells' points while thread streams are on.
+        const CellRandomStream::Scope cell_stream( SamplerRandom::CellStream() );
         bool stopped = false;
 #ifdef _OPENMP
 #pragma omp for schedule( dynamic, 1 ) nowait

@@ -1,6 +1,7 @@
 #include "server/particle/SamplerRandom.h"
 
 #include "tests/server/particle/ParticleTestFixture.h"
+#include "tests/server/particle/SharedGenerators.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,8 @@ TEST( SamplerRandom, JumpMatchesStepping )
 #ifdef _OPENMP
 TEST( SamplerRandom, ThreadsOfAParallelRegionDrawFromStreamsOfTheirOwn )
 {
-    glim::SamplerRandom::SetThreadStreams( true );
+    // On by default in this build.
+    ASSERT_TRUE( glim::SamplerRandom::ThreadStreams() );
     std::vector<std::vector<uint32_t>> words( 4 );
 #pragma omp parallel num_threads( 4 )
     {
@@ -120,12 +122,11 @@ TEST( SamplerRandom, ThreadsOfAParallelRegionDrawFromStreamsOfTheirOwn )
     // None of them is the sequence drawn outside the region.
     glim::Xorshift128 outside = SamplerRandom::State();
     EXPECT_EQ( all.count( outside.next() ), 0u );
-    glim::SamplerRandom::SetThreadStreams( false );
 }
 
 TEST( SamplerRandom, WithoutThreadStreamsParallelDrawsFollowTheOneSequence )
 {
-    ASSERT_FALSE( glim::SamplerRandom::ThreadStreams() );
+    particle_test::SharedGenerators pinned;
     const glim::Xorshift128 before = SamplerRandom::State();
     std::vector<uint32_t> words( 64 );
 #pragma omp parallel for num_threads( 4 )
