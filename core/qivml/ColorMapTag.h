@@ -1,7 +1,7 @@
 #ifndef QIV_QIVML_COLOR_MAP_TAG_H
 #define QIV_QIVML_COLOR_MAP_TAG_H
 
-#include "core/xml/TagBase.h"
+#include "core/qivml/ElementTag.h"
 
 namespace qiv
 {
@@ -10,7 +10,7 @@ namespace qivml
 {
 
 // Element of a transfer function's colour map: its points or its table.
-class ColorMapTag : public TagBase
+class ColorMapTag : public ElementTag
 {
 public:
     ColorMapTag();

@@ -1,8 +1,8 @@
 #ifndef QIV_QIVML_COLOR_MAP_VALUE_TAG_H
 #define QIV_QIVML_COLOR_MAP_VALUE_TAG_H
 
+#include "core/qivml/ElementTag.h"
 #include "core/visual/RGBColor.h"
-#include "core/xml/TagBase.h"
 
 namespace qiv
 {
@@ -11,7 +11,7 @@ namespace qivml
 {
 
 // One control point of a colour map: a value and its colour. Every attribute is required.
-class ColorMapValueTag : public TagBase
+class ColorMapValueTag : public ElementTag
 {
 public:
     ColorMapValueTag();

@@ -1,7 +1,7 @@
 #ifndef QIV_QIVML_COORD_TAG_H
 #define QIV_QIVML_COORD_TAG_H
 
-#include "core/xml/TagBase.h"
+#include "core/qivml/ElementTag.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ namespace qivml
 {
 
 // Element that holds the coordinate array.
-class CoordTag : public TagBase
+class CoordTag : public ElementTag
 {
 public:
     CoordTag();

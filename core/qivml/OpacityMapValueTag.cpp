@@ -1,6 +1,5 @@
 #include "core/qivml/OpacityMapValueTag.h"
 
-#include "core/utility/Message.h"
 #include "core/utility/String.h"
 #include "core/xml/XMLElement.h"
 
@@ -10,17 +9,13 @@ namespace qiv
 namespace qivml
 {
 
-OpacityMapValueTag::OpacityMapValueTag(): TagBase( "OpacityMapValue" ), m_value( 0.0f ), m_opacity( 0.0f ) {}
+OpacityMapValueTag::OpacityMapValueTag(): ElementTag( "OpacityMapValue" ), m_value( 0.0f ), m_opacity( 0.0f ) {}
 
 OpacityMapValueTag::~OpacityMapValueTag() {}
 
 bool OpacityMapValueTag::read( const TiXmlNode* parent )
 {
-    if ( !this->findNode( parent ) )
-    {
-        QIV_ERROR( "Cannot find <%s>.", m_name.c_str() );
-        return false;
-    }
+    if ( !this->findElement( parent, QIV_MESSAGE_SITE ) ) return false;
     return this->read( m_node->ToElement() );
 }
 
@@ -29,21 +24,8 @@ bool OpacityMapValueTag::read( const TiXmlElement* element )
     // The document belongs to the caller, who reads through the tag.
     m_node = const_cast<TiXmlElement*>( element );
 
-    bool has_value = false;
-    this->readReal( "s", &has_value, &m_value );
-    if ( !has_value )
-    {
-        QIV_ERROR( "'s' is not specified in <%s>.", m_name.c_str() );
-        return false;
-    }
-    bool has_opacity = false;
-    this->readReal( "a", &has_opacity, &m_opacity );
-    if ( !has_opacity )
-    {
-        QIV_ERROR( "'a' is not specified in <%s>.", m_name.c_str() );
-        return false;
-    }
-    return true;
+    return this->readRequiredReal( "s", &m_value, QIV_MESSAGE_SITE ) &&
+           this->readRequiredReal( "a", &m_opacity, QIV_MESSAGE_SITE );
 }
 
 bool OpacityMapValueTag::write( TiXmlNode* parent )
@@ -51,12 +33,7 @@ bool OpacityMapValueTag::write( TiXmlNode* parent )
     XMLElement element( m_name );
     element.SetAttribute( "s", String( m_value ).toStdString() );
     element.SetAttribute( "a", String( m_opacity ).toStdString() );
-    if ( !this->appendNode( parent, element ) )
-    {
-        QIV_ERROR( "Cannot insert <%s>.", m_name.c_str() );
-        return false;
-    }
-    return true;
+    return this->insertElement( parent, element, QIV_MESSAGE_SITE );
 }
 
 void OpacityMapValueTag::setValue( float value, float opacity )

@@ -1,7 +1,7 @@
 #ifndef QIV_QIVML_OPACITY_MAP_VALUE_TAG_H
 #define QIV_QIVML_OPACITY_MAP_VALUE_TAG_H
 
-#include "core/xml/TagBase.h"
+#include "core/qivml/ElementTag.h"
 
 namespace qiv
 {
@@ -10,7 +10,7 @@ namespace qivml
 {
 
 // One control point of an opacity map: a value and its opacity. Both attributes are required.
-class OpacityMapValueTag : public TagBase
+class OpacityMapValueTag : public ElementTag
 {
 public:
     OpacityMapValueTag();
