@@ -1,8 +1,8 @@
 #include "core/visual/ColorMap.h"
 
+#include "core/visual/ControlPointWalk.h"
 #include "core/visual/HSVColor.h"
 
-#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -12,23 +12,10 @@ namespace qiv
 namespace
 {
 
-// Ascending by value; values that are not numbers sort last so the order stays strict and weak.
-bool ValueLess( const ColorMap::Point& a, const ColorMap::Point& b )
-{
-    if ( std::isnan( a.value ) ) return false;
-    return std::isnan( b.value ) || a.value < b.value;
-}
-
 unsigned char Interpolate( unsigned char ca, unsigned char cb, float x, float va, float vb )
 {
     const float d = static_cast<float>( static_cast<int>( cb ) - static_cast<int>( ca ) );
     return detail::TruncateToByte( ( d * ( x - va ) ) / ( vb - va ) + static_cast<float>( ca ) );
-}
-
-// Whether the walk for sample value x goes on past p: p neither matches x within 1e-6 nor lies above it.
-bool WalksPast( const ColorMap::Point& p, float x )
-{
-    return !( std::fabs( static_cast<double>( x - p.value ) ) < 1e-6 ) && !( p.value > x );
 }
 
 } // end of anonymous namespace
@@ -85,13 +72,6 @@ void ColorMap::create()
 {
     const uint64_t n = m_resolution;
     if ( n > UINT64_MAX / 3 ) throw std::bad_alloc();
-    float lo = m_min_value;
-    float hi = m_max_value;
-    if ( !( std::fabs( static_cast<double>( m_max_value - m_min_value ) ) >= 1e-6 ) )
-    {
-        lo = 0.0f;
-        hi = n > 0 ? static_cast<float>( n - 1 ) : 0.0f;
-    }
 
     ValueArray<unsigned char> table( n * 3 );
     unsigned char* e = table.data();
@@ -120,42 +100,28 @@ void ColorMap::create()
         return;
     }
 
-    std::stable_sort( m_points.begin(), m_points.end(), ValueLess );
-    if ( lo < m_points.front().value ) m_points.insert( m_points.begin(), Point{ lo, RGBColor( 0, 0, 0 ) } );
-    if ( hi > m_points.back().value ) m_points.push_back( Point{ hi, RGBColor( 255, 255, 255 ) } );
-
-    // Each entry is set by the first point its walk stops at. The points a walk passes form a prefix
-    // of the sorted list (plus the values that are not numbers, sorted last, which every walk
-    // passes); the prefix only grows while x rises and only shrinks while it falls. So the stop
-    // index is carried from entry to entry, which keeps a table of n entries over m points at
-    // O(n + m) rather than O(n x m).
-    size_t numbers = m_points.size();
-    while ( numbers > 0 && std::isnan( m_points[numbers - 1].value ) ) --numbers;
-
-    const float step = n > 1 ? ( hi - lo ) / static_cast<float>( n - 1 ) : 0.0f;
-    float x = lo;
-    size_t stop = 0;
-    for ( uint64_t i = 0; i < n; ++i, x += step )
+    ControlPointWalk<Point> walk( &m_points, m_min_value, m_max_value, n, Point{ 0.0f, RGBColor( 0, 0, 0 ) },
+                                  Point{ 0.0f, RGBColor( 255, 255, 255 ) } );
+    float x = walk.lo();
+    for ( uint64_t i = 0; i < n; ++i, x += walk.step() )
     {
-        // A sample value that is not a number passes every point and runs the index to the end.
-        while ( stop < numbers && WalksPast( m_points[stop], x ) ) ++stop;
-        while ( stop > 0 && !WalksPast( m_points[stop - 1], x ) ) --stop;
+        const size_t stop = walk.stop( x );
         RGBColor c;
-        if ( stop == numbers )
+        if ( stop == walk.numbers() )
         {
             const Point& last = m_points.back();
-            if ( std::fabs( static_cast<double>( last.value - hi ) ) < 1e-6 ) c = last.color;
+            if ( walk.Matches( last.value, walk.hi() ) ) c = last.color;
         }
         else
         {
             const Point& p = m_points[stop];
-            if ( std::fabs( static_cast<double>( x - p.value ) ) < 1e-6 )
+            if ( walk.Matches( x, p.value ) )
             {
                 c = p.color;
             }
             else
             {
-                const Point prev = stop > 0 ? m_points[stop - 1] : Point{ lo, RGBColor( 0, 0, 0 ) };
+                const Point prev = walk.previous( stop );
                 c.set( Interpolate( prev.color.red(), p.color.red(), x, prev.value, p.value ),
                        Interpolate( prev.color.green(), p.color.green(), x, prev.value, p.value ),
                        Interpolate( prev.color.blue(), p.color.blue(), x, prev.value, p.value ) );
