@@ -110,7 +110,7 @@ void TransferFunctionSynthesizer::copyFrom( const TransferFunctionSynthesizer& s
     m_max_opacity = source.m_max_opacity;
     m_max_density = source.m_max_density;
     m_density_scale = source.m_density_scale;
-    m_variable_range = source.m_variable_range;
+    m_variable_range = source.variableRange();
 }
 
 void TransferFunctionSynthesizer::setTransferFunctionMapColor( const TransferFunctionMap& map )
@@ -285,7 +285,7 @@ void TransferFunctionSynthesizer::removeUnusedTransferFunctions()
 
 void TransferFunctionSynthesizer::mergeVariableRange( const TransferFunctionSynthesizer* other )
 {
-    if ( other ) m_variable_range.merge( other->m_variable_range );
+    if ( other ) this->variableRange().merge( other->variableRange() );
 }
 
 float TransferFunctionSynthesizer::variableValue( const std::string& name ) const
@@ -411,7 +411,7 @@ float TransferFunctionSynthesizer::evaluateOpacity( const int first_line, const 
         checkNaNInf( e, SourceName, first_line );
         if ( record )
         {
-            m_variable_range.update( s.range_name, e );
+            s.range.add( e );
             this->slotNode( s.range_node, s.range_name )->setValue( static_cast<double>( e ) );
         }
         // Both maps of a transfer function carry the same range; the colour map's bounds it.
@@ -436,7 +436,7 @@ void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int f
         checkNaNInf( e, SourceName, first_line );
         if ( record )
         {
-            m_variable_range.update( s.range_name, e );
+            s.range.add( e );
             this->slotNode( s.range_node, s.range_name )->setValue( static_cast<double>( e ) );
         }
         const qiv::ColorMap& color_map = s.function->colorMap();
@@ -532,7 +532,30 @@ void TransferFunctionSynthesizer::recordRanges( std::vector<TransferFunctionSlot
     for ( TransferFunctionSlot& s : slots )
     {
         const float value = static_cast<float>( this->slotNode( s.variable_node, *s.variable )->value() );
-        m_variable_range.update( s.range_name, value );
+        s.range.add( value );
+    }
+}
+
+void TransferFunctionSynthesizer::flushRanges() const
+{
+    if ( !m_plan_valid ) return;
+    for ( const std::vector<TransferFunctionSlot>* slots : { &m_plan.opacity, &m_plan.color } )
+    {
+        for ( const TransferFunctionSlot& s : *slots )
+        {
+            PendingRange& p = s.range;
+            if ( !p.any ) continue;
+            if ( m_variable_range.minimum().find( s.range_name ) == m_variable_range.minimum().end() )
+            {
+                m_variable_range.update( s.range_name, p.first );
+            }
+            if ( p.number )
+            {
+                m_variable_range.update( s.range_name, p.min );
+                m_variable_range.update( s.range_name, p.max );
+            }
+            p = PendingRange();
+        }
     }
 }
 

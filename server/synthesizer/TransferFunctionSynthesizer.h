@@ -95,8 +95,16 @@ public:
     const FuncParser::Function& opacityFunction() const { return m_opacity_function; }
     size_t numberOfVariableNames() const { return m_variable_names.size(); }
 
-    const VariableRange& variableRange() const { return m_variable_range; }
-    VariableRange& variableRange() { return m_variable_range; }
+    const VariableRange& variableRange() const
+    {
+        this->flushRanges();
+        return m_variable_range;
+    }
+    VariableRange& variableRange()
+    {
+        this->flushRanges();
+        return m_variable_range;
+    }
     void mergeVariableRange( const TransferFunctionSynthesizer* other );
 
     // A quiet NaN for a name that has no entry; no entry is created.
@@ -151,6 +159,38 @@ private:
         FuncParser::FunctionCore* node;
     };
 
+    // The values one slot recorded since its range was last folded into m_variable_range, kept so
+    // that the per-point path looks no name up. Folding gives what updating the range with every
+    // value in turn gives: the first value creates an absent entry (a NaN one then stays NaN), and
+    // the NaNs after it change nothing.
+    struct PendingRange
+    {
+        bool any = false;
+        float first = 0.0f;
+        bool number = false;
+        float min = 0.0f;
+        float max = 0.0f;
+
+        void add( const float v )
+        {
+            if ( !any )
+            {
+                any = true;
+                first = v;
+            }
+            if ( std::isnan( v ) ) return;
+            if ( !number )
+            {
+                number = true;
+                min = v;
+                max = v;
+                return;
+            }
+            if ( v < min ) min = v;
+            if ( v > max ) max = v;
+        }
+    };
+
     struct TransferFunctionSlot
     {
         const std::string* name;
@@ -163,6 +203,7 @@ private:
         FuncParser::FunctionCore* node;
         FuncParser::FunctionCore* range_node;
         FuncParser::FunctionCore* variable_node;
+        mutable PendingRange range;
     };
 
     struct Plan
@@ -175,7 +216,13 @@ private:
         FuncParser::CompiledFunction color_function;
     };
 
-    void invalidate() { m_plan_valid = false; }
+    void invalidate()
+    {
+        this->flushRanges();
+        m_plan_valid = false;
+    }
+    // Folds the slots' pending values into m_variable_range.
+    void flushRanges() const;
     const Plan& plan();
     // The m_variable_map node of the name, created as an unlisted constant when absent.
     FuncParser::FunctionCore* variableNode( const std::string& name );
@@ -208,7 +255,8 @@ private:
     float m_max_opacity;
     float m_max_density;
     float m_density_scale;
-    VariableRange m_variable_range;
+    // Behind the slots' pending values while a plan is valid: read it through variableRange().
+    mutable VariableRange m_variable_range;
     std::string m_color_transfunc_synthesis;
     std::string m_opacity_transfunc_synthesis;
     FuncParser::Function m_color_function;
