@@ -30,11 +30,8 @@ FuncParser::Function ParseLoosely( const std::string& text, const std::vector<Fu
 
 ExtendedTransferFunction::ExtendedTransferFunction():
     glim::TransferFunction( 256 ),
-    m_resolution( 0 ),
-    m_color_min( 0.0f ),
-    m_color_max( 0.0f ),
-    m_opacity_min( 0.0f ),
-    m_opacity_max( 0.0f )
+    TransferFunctionExpressions( 0.0f, 0.0f, 0.0f, 0.0f ),
+    m_resolution( 0 )
 {
 }
 
@@ -42,11 +39,8 @@ ExtendedTransferFunction::ExtendedTransferFunction( const std::string& red, cons
                                                     const std::string& blue, const std::string& opacity, uint64_t n,
                                                     float min, float max ):
     glim::TransferFunction( n ),
-    m_resolution( 0 ),
-    m_color_min( 0.0f ),
-    m_color_max( 0.0f ),
-    m_opacity_min( 0.0f ),
-    m_opacity_max( 0.0f )
+    TransferFunctionExpressions( 0.0f, 0.0f, 0.0f, 0.0f ),
+    m_resolution( 0 )
 {
     qiv::ColorMap color_map( n, min, max );
     qiv::OpacityMap opacity_map( n, min, max );

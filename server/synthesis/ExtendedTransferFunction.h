@@ -2,13 +2,14 @@
 #define GLIM_SYNTHESIS_EXTENDED_TRANSFER_FUNCTION_H
 
 #include "server/synthesis/TransferFunction.h"
+#include "server/synthesis/TransferFunctionExpressions.h"
 
 #include <cstdint>
 #include <string>
 
 // A transfer function with four expressions over "x" (red, green, blue, opacity), the resolution
 // of the tables sampled from them and the value ranges for colour and opacity use.
-class ExtendedTransferFunction : public glim::TransferFunction
+class ExtendedTransferFunction : public glim::TransferFunction, public TransferFunctionExpressions
 {
 public:
     ExtendedTransferFunction();
@@ -30,40 +31,8 @@ public:
     int32_t resolution() const { return m_resolution; }
     void setResolution( int32_t n ) { m_resolution = n; }
 
-    const std::string& redExpression() const { return m_red_expression; }
-    const std::string& greenExpression() const { return m_green_expression; }
-    const std::string& blueExpression() const { return m_blue_expression; }
-    const std::string& opacityExpression() const { return m_opacity_expression; }
-    void setRedExpression( const std::string& text ) { m_red_expression = text; }
-    void setGreenExpression( const std::string& text ) { m_green_expression = text; }
-    void setBlueExpression( const std::string& text ) { m_blue_expression = text; }
-    void setOpacityExpression( const std::string& text ) { m_opacity_expression = text; }
-
-    float colorMin() const { return m_color_min; }
-    float colorMax() const { return m_color_max; }
-    float opacityMin() const { return m_opacity_min; }
-    float opacityMax() const { return m_opacity_max; }
-    void setColorRange( float min, float max )
-    {
-        m_color_min = min;
-        m_color_max = max;
-    }
-    void setOpacityRange( float min, float max )
-    {
-        m_opacity_min = min;
-        m_opacity_max = max;
-    }
-
 protected:
     int32_t m_resolution;
-    std::string m_red_expression;
-    std::string m_green_expression;
-    std::string m_blue_expression;
-    std::string m_opacity_expression;
-    float m_color_min;
-    float m_color_max;
-    float m_opacity_min;
-    float m_opacity_max;
 };
 
 #endif

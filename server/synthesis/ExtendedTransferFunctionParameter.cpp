@@ -6,11 +6,8 @@
 
 ExtendedTransferFunctionParameter::ExtendedTransferFunctionParameter():
     qiv::TransferFunction( 256 ),
-    m_resolution( 256 ),
-    m_color_min( 0.0f ),
-    m_color_max( 1.0f ),
-    m_opacity_min( 0.0f ),
-    m_opacity_max( 1.0f )
+    TransferFunctionExpressions( 0.0f, 1.0f, 0.0f, 1.0f ),
+    m_resolution( 256 )
 {
 }
 

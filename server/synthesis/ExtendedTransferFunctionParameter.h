@@ -2,13 +2,14 @@
 #define GLIM_SYNTHESIS_EXTENDED_TRANSFER_FUNCTION_PARAMETER_H
 
 #include "core/visual/TransferFunction.h"
+#include "server/synthesis/TransferFunctionExpressions.h"
 
 #include <cstdint>
 #include <string>
 
 // A transfer function as the viewer sends it: the core maps plus the expression texts, the
 // resolution of a function built from them and the colour and opacity value ranges.
-class ExtendedTransferFunctionParameter : public qiv::TransferFunction
+class ExtendedTransferFunctionParameter : public qiv::TransferFunction, public TransferFunctionExpressions
 {
 public:
     // Resolutions accepted from outside (a request, a file): fewer than two samples has no step,
@@ -24,7 +25,8 @@ public:
     ExtendedTransferFunctionParameter& operator=( const ExtendedTransferFunctionParameter& other ) = default;
     ~ExtendedTransferFunctionParameter() override;
 
-    // Tables and the fields below, not the texts nor the maps' points, ranges or resolutions.
+    // Tables, resolution and the colour and opacity ranges; not the texts nor the maps' points,
+    // ranges or resolutions.
     virtual bool operator==( const ExtendedTransferFunctionParameter& other ) const;
 
     static bool IsValidResolution( int64_t resolution );
@@ -34,33 +36,10 @@ public:
     // [MinResolution, MaxResolution].
     bool setResolution( int64_t resolution );
 
-    const std::string& redExpression() const { return m_red_expression; }
-    const std::string& greenExpression() const { return m_green_expression; }
-    const std::string& blueExpression() const { return m_blue_expression; }
-    const std::string& opacityExpression() const { return m_opacity_expression; }
-    void setRedExpression( const std::string& text ) { m_red_expression = text; }
-    void setGreenExpression( const std::string& text ) { m_green_expression = text; }
-    void setBlueExpression( const std::string& text ) { m_blue_expression = text; }
-    void setOpacityExpression( const std::string& text ) { m_opacity_expression = text; }
-
-    float colorMin() const { return m_color_min; }
-    float colorMax() const { return m_color_max; }
-    float opacityMin() const { return m_opacity_min; }
-    float opacityMax() const { return m_opacity_max; }
     void setColorMin( float v ) { m_color_min = v; }
     void setColorMax( float v ) { m_color_max = v; }
     void setOpacityMin( float v ) { m_opacity_min = v; }
     void setOpacityMax( float v ) { m_opacity_max = v; }
-    void setColorRange( float min, float max )
-    {
-        m_color_min = min;
-        m_color_max = max;
-    }
-    void setOpacityRange( float min, float max )
-    {
-        m_opacity_min = min;
-        m_opacity_max = max;
-    }
 
     // A table block: both maps get n entries over [min, max] and lose their control points; the
     // colour table takes n red, green, blue triples and the opacity table n opacities (copied).
@@ -68,14 +47,6 @@ public:
 
 protected:
     int32_t m_resolution;
-    std::string m_red_expression;
-    std::string m_green_expression;
-    std::string m_blue_expression;
-    std::string m_opacity_expression;
-    float m_color_min;
-    float m_color_max;
-    float m_opacity_min;
-    float m_opacity_max;
 };
 
 #endif

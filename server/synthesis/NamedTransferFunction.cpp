@@ -1,6 +1,6 @@
 #include "server/synthesis/NamedTransferFunction.h"
 
-NamedTransferFunction::NamedTransferFunction(): m_kind( ExpressionKind )
+NamedTransferFunction::NamedTransferFunction(): TransferFunctionNames( ExpressionKind )
 {
 }
 

@@ -1,6 +1,6 @@
 #include "server/synthesis/NamedTransferFunctionParameter.h"
 
-NamedTransferFunctionParameter::NamedTransferFunctionParameter(): m_kind( TableKind )
+NamedTransferFunctionParameter::NamedTransferFunctionParameter(): TransferFunctionNames( TableKind )
 {
 }
 
