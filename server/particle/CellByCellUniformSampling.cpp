@@ -2,7 +2,17 @@
 
 #include "core/utility/Message.h"
 #include "server/particle/CellByCellParticleGenerator.h"
+#include "server/particle/CoordinateExpressions.h"
+#include "server/particle/SamplerRandom.h"
 #include "server/particle/SamplingFrame.h"
+#include "server/particle/ValueDensityMap.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace glim
 {
@@ -14,10 +24,29 @@ const char* const SourceName = "CellByCellUniformSampling";
 // Lines named by the NaN checks of the x, y and z expressions and by the standard-error report.
 const int ExpressionLines[3] = { 1345, 1351, 1357 };
 const int ExceptionLine = 1389;
+// The same checks on the other value types.
+const int TypedExpressionLines[3] = { 674, 680, 686 };
 
 const char* TypeNameOf( const qiv::AnyValueArray& values )
 {
     return values.typeInfo() ? values.typeInfo()->typeName() : "unknown";
+}
+
+// The expected count rounded with one draw of the samplers' generator, taken for every cell; a
+// negative, NaN or infinite expectation gives none. A finite count that no particle array could hold
+// fails the generation rather than trying to allocate it.
+uint64_t TypedParticleCount( const float expected, const uint32_t index )
+{
+    static const float limit = static_cast<float>( std::vector<float>().max_size() / 3 );
+    const uint64_t n = SamplerRandom::stochasticRound( expected );
+    if ( std::isfinite( expected ) && !( expected < limit ) )
+    {
+        char text[160];
+        std::snprintf( text, sizeof( text ), "Particle count of cell %" PRIu32 " cannot be generated: %g\n", index,
+                       static_cast<double>( expected ) );
+        throw TransferFunctionSynthesizer::NumericException( text );
+    }
+    return n;
 }
 
 } // namespace
@@ -109,20 +138,95 @@ void CellByCellUniformSampling::mapping( const qiv::Camera& camera, Unstructured
     else QIV_ERROR( "Unsupported data type '%s'.", TypeNameOf( values ) );
 }
 
-// Sampling of the nine other value types over the density map is not built yet.
 template <typename T>
 void CellByCellUniformSampling::generate_particles( const UnstructuredVolumeObject& volume )
 {
-    QIV_ERROR( "Unsupported data type '%s'.", TypeNameOf( volume.values() ) );
+    // All ten kinds: the planar ones take their surface normal as gradient.
+    std::unique_ptr<CellBase<T>> cell( CellByCellParticleGenerator::CreateCell<T>( &volume ) );
+    if ( !cell )
+    {
+        QIV_ERROR( "Unsupported cell type." );
+        return;
+    }
+    try
+    {
+        this->sampleOverDensityMap<T>( volume, *cell );
+    }
+    catch ( const std::bad_alloc& )
+    {
+        // Callers catch runtime errors only: running out of memory fails the generation like a bad value.
+        throw TransferFunctionSynthesizer::NumericException( "Cannot allocate memory for particles.\n" );
+    }
+}
+
+// The serial form over the density map and the sampler's own colour map: one cell object, component 0
+// for densities, colours and normals, no synthesizer, no crop, no particle-density factor, no histograms.
+template <typename T>
+void CellByCellUniformSampling::sampleOverDensityMap( const UnstructuredVolumeObject& volume, CellBase<T>& cell )
+{
+    const qiv::ColorMap color_map( m_transfer_function.colorMap() );
+    const ValueDensityMap densities( m_density_map, m_transfer_function.opacityMap().resolution(),
+                                     color_map.minValue(), color_map.maxValue() );
+
+    CoordinateExpressions expressions;
+    expressions.setup( volume.coordinateSynthesis(), volume.veclen() );
+
+    SamplingFrame::Particles particles;
+    const uint64_t ncells = volume.numberOfCells();
+    for ( uint64_t ci = 0; ci < ncells; ++ci )
+    {
+        const uint32_t c = static_cast<uint32_t>( ci );
+        cell.bind( c, 0 );
+        const float d = densities.density( cell.averagedScalar() );
+        const uint64_t n = TypedParticleCount( cell.volume() * d, c );
+        if ( n == 0 ) continue;
+        particles.reserveMore( n );
+        for ( uint64_t i = 0; i < n; ++i )
+        {
+            const qiv::Vector3<float> p = cell.randomSampling();
+            const float s = cell.scalar();
+            const qiv::RGBColor rgb = color_map.at( s );
+            const unsigned char colour[3] = { rgb.r(), rgb.g(), rgb.b() };
+            const qiv::Vector3<float> g = cell.gradient();
+            const float normal[3] = { g.x() * -1.0f, g.y() * -1.0f, g.z() * -1.0f };
+            float position[3] = { p.x(), p.y(), p.z() };
+            if ( expressions.isActive() )
+            {
+                // Every expression sees the random point, not the coordinates moved before it.
+                expressions.apply( cell, c, position, SourceName, TypedExpressionLines );
+                cell.bind( c, 0 );
+            }
+            particles.append( position, colour, normal );
+        }
+    }
+
+    this->setCoords( qiv::ValueArray<float>( particles.coords ) );
+    this->setColors( qiv::ValueArray<unsigned char>( particles.colors ) );
+    this->setNormals( qiv::ValueArray<float>( particles.normals ) );
+    this->setSize( 1.0f );
 }
 
 template <>
 void CellByCellUniformSampling::generate_particles<float>( const UnstructuredVolumeObject& volume )
 {
-    // Every generator attaches a synthesizer; without one there is nothing to colour the particles.
+    // Without a synthesizer there is nothing to synthesize: the density map that mapping built for this
+    // case drives the sampling, as for the other value types.
     if ( !m_transfer_function_synthesizer )
     {
-        QIV_ERROR( "No transfer-function synthesizer is attached." );
+        std::unique_ptr<CellBase<float>> cell( CellByCellParticleGenerator::CreateCell<float>( &volume ) );
+        if ( !cell )
+        {
+            QIV_ERROR( "Unsupported cell type." );
+            return;
+        }
+        try
+        {
+            this->sampleOverDensityMap<float>( volume, *cell );
+        }
+        catch ( const std::bad_alloc& )
+        {
+            throw TransferFunctionSynthesizer::NumericException( "Cannot allocate memory for particles.\n" );
+        }
         return;
     }
 

@@ -3,6 +3,7 @@
 
 #include "core/numeric/ValueArray.h"
 #include "core/visual/Camera.h"
+#include "server/cell/CellBase.h"
 #include "server/object/MapperBase.h"
 #include "server/object/PointObject.h"
 #include "server/object/UnstructuredVolumeObject.h"
@@ -48,6 +49,9 @@ public:
     bool batchMode() const { return m_batch_mode; }
 
 private:
+    template <typename T>
+    void sampleOverDensityMap( const UnstructuredVolumeObject& volume, CellBase<T>& cell );
+
     const qiv::Camera* m_camera;
     uint64_t m_subpixel_level;
     float m_sampling_step;
