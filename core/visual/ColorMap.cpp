@@ -35,25 +35,6 @@ ColorMap::ColorMap( uint64_t resolution, float min_value, float max_value ):
 {
 }
 
-ColorMap::ColorMap( const ColorMap& other ):
-    m_resolution( other.m_resolution ),
-    m_min_value( other.m_min_value ),
-    m_max_value( other.m_max_value ),
-    m_points( other.m_points ),
-    m_table( other.m_table )
-{
-}
-
-ColorMap& ColorMap::operator=( const ColorMap& other )
-{
-    m_resolution = other.m_resolution;
-    m_min_value = other.m_min_value;
-    m_max_value = other.m_max_value;
-    if ( this != &other ) m_points = other.m_points;
-    m_table = other.m_table;
-    return *this;
-}
-
 ColorMap::~ColorMap()
 {
 }

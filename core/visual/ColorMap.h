@@ -25,8 +25,8 @@ public:
     explicit ColorMap( uint64_t resolution );
     explicit ColorMap( const ValueArray<unsigned char>& table );
     ColorMap( uint64_t resolution, float min_value, float max_value );
-    ColorMap( const ColorMap& other );
-    ColorMap& operator=( const ColorMap& other );
+    ColorMap( const ColorMap& other ) = default;
+    ColorMap& operator=( const ColorMap& other ) = default;
     virtual ~ColorMap();
 
     virtual const char* className() const { return "qiv::ColorMap"; }

@@ -20,25 +20,6 @@ OpacityMap::OpacityMap( uint64_t resolution, float min_value, float max_value ):
 {
 }
 
-OpacityMap::OpacityMap( const OpacityMap& other ):
-    m_resolution( other.m_resolution ),
-    m_min_value( other.m_min_value ),
-    m_max_value( other.m_max_value ),
-    m_points( other.m_points ),
-    m_table( other.m_table )
-{
-}
-
-OpacityMap& OpacityMap::operator=( const OpacityMap& other )
-{
-    m_resolution = other.m_resolution;
-    m_min_value = other.m_min_value;
-    m_max_value = other.m_max_value;
-    if ( this != &other ) m_points = other.m_points;
-    m_table = other.m_table;
-    return *this;
-}
-
 OpacityMap::~OpacityMap()
 {
 }

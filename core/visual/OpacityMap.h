@@ -24,8 +24,8 @@ public:
     explicit OpacityMap( uint64_t resolution );
     explicit OpacityMap( const ValueArray<float>& table );
     OpacityMap( uint64_t resolution, float min_value, float max_value );
-    OpacityMap( const OpacityMap& other );
-    OpacityMap& operator=( const OpacityMap& other );
+    OpacityMap( const OpacityMap& other ) = default;
+    OpacityMap& operator=( const OpacityMap& other ) = default;
     virtual ~OpacityMap();
 
     virtual const char* className() const { return "qiv::OpacityMap"; }
