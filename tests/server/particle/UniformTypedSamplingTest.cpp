@@ -661,4 +661,21 @@ TEST( UniformTypedSamplingEdges, SecondGenerationDiffers )
     EXPECT_NE( Floats( first->coords() ), Floats( second->coords() ) );
 }
 
+// A cell whose count no particle array can hold fails the generation instead of trying to allocate it.
+TEST( UniformTypedSamplingEdges, CountNoArrayCanHoldFails )
+{
+    glim::UnstructuredVolumeObject volume;
+    CubeOf100X<int>( volume );
+    try
+    {
+        // A step this fine asks for some 1e25 particles in the unit cube.
+        auto sampler = SampleTyped( volume, 1e-20f );
+        ADD_FAILURE() << "generated " << sampler->coords().size() / 3 << " of " << ExpectedCounts<int>( volume, *sampler )[0];
+    }
+    catch ( const TransferFunctionSynthesizer::NumericException& e )
+    {
+        EXPECT_EQ( std::string( e.what() ).rfind( "Particle count of cell 0 cannot be generated: ", 0 ), 0u ) << e.what();
+    }
+}
+
 } // namespace
