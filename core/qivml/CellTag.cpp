@@ -1,6 +1,5 @@
 #include "core/qivml/CellTag.h"
 
-#include "core/utility/Message.h"
 #include "core/utility/String.h"
 #include "core/xml/XMLElement.h"
 
@@ -11,7 +10,7 @@ namespace qivml
 {
 
 CellTag::CellTag():
-    TagBase( "Cell" ), m_has_ncells( false ), m_ncells( 0 )
+    ElementTag( "Cell" ), m_has_ncells( false ), m_ncells( 0 )
 {
 }
 
@@ -19,11 +18,7 @@ CellTag::~CellTag() {}
 
 bool CellTag::read( const TiXmlNode* parent )
 {
-    if ( !this->findNode( parent ) )
-    {
-        QIV_ERROR( "Cannot find <%s>.", m_name.c_str() );
-        return false;
-    }
+    if ( !this->findElement( parent, QIV_MESSAGE_SITE ) ) return false;
     this->readCount( "ncells", &m_has_ncells, &m_ncells );
     return true;
 }
@@ -32,12 +27,7 @@ bool CellTag::write( TiXmlNode* parent )
 {
     XMLElement element( m_name );
     if ( m_has_ncells ) element.SetAttribute( "ncells", String( m_ncells ).toStdString() );
-    if ( !this->appendNode( parent, element ) )
-    {
-        QIV_ERROR( "Cannot insert <%s>.", m_name.c_str() );
-        return false;
-    }
-    return true;
+    return this->insertElement( parent, element, QIV_MESSAGE_SITE );
 }
 
 void CellTag::setNCells( uint64_t value )

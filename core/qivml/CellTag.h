@@ -1,7 +1,7 @@
 #ifndef QIV_QIVML_CELL_TAG_H
 #define QIV_QIVML_CELL_TAG_H
 
-#include "core/xml/TagBase.h"
+#include "core/qivml/ElementTag.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ namespace qivml
 {
 
 // Element of the cells, with their count.
-class CellTag : public TagBase
+class CellTag : public ElementTag
 {
 public:
     CellTag();

@@ -1,6 +1,5 @@
 #include "core/qivml/NodeTag.h"
 
-#include "core/utility/Message.h"
 #include "core/utility/String.h"
 #include "core/xml/XMLElement.h"
 
@@ -11,7 +10,7 @@ namespace qivml
 {
 
 NodeTag::NodeTag():
-    TagBase( "Node" ), m_has_nnodes( false ), m_nnodes( 0 )
+    ElementTag( "Node" ), m_has_nnodes( false ), m_nnodes( 0 )
 {
 }
 
@@ -19,11 +18,7 @@ NodeTag::~NodeTag() {}
 
 bool NodeTag::read( const TiXmlNode* parent )
 {
-    if ( !this->findNode( parent ) )
-    {
-        QIV_ERROR( "Cannot find <%s>.", m_name.c_str() );
-        return false;
-    }
+    if ( !this->findElement( parent, QIV_MESSAGE_SITE ) ) return false;
     this->readCount( "nnodes", &m_has_nnodes, &m_nnodes );
     return true;
 }
@@ -32,12 +27,7 @@ bool NodeTag::write( TiXmlNode* parent )
 {
     XMLElement element( m_name );
     if ( m_has_nnodes ) element.SetAttribute( "nnodes", String( m_nnodes ).toStdString() );
-    if ( !this->appendNode( parent, element ) )
-    {
-        QIV_ERROR( "Cannot insert <%s>.", m_name.c_str() );
-        return false;
-    }
-    return true;
+    return this->insertElement( parent, element, QIV_MESSAGE_SITE );
 }
 
 void NodeTag::setNNodes( uint64_t value )

@@ -1,7 +1,7 @@
 #ifndef QIV_QIVML_NODE_TAG_H
 #define QIV_QIVML_NODE_TAG_H
 
-#include "core/xml/TagBase.h"
+#include "core/qivml/ElementTag.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ namespace qivml
 {
 
 // Element of the nodes, with their count.
-class NodeTag : public TagBase
+class NodeTag : public ElementTag
 {
 public:
     NodeTag();

@@ -32,7 +32,7 @@ namespace qivml
 {
 
 ObjectTag::ObjectTag():
-    TagBase( "Object" ),
+    ElementTag( "Object" ),
     m_has_type( false ),
     m_has_external_coord( false ),
     m_external_min_coord( -3.0f, -3.0f, -3.0f ),
@@ -47,11 +47,7 @@ ObjectTag::~ObjectTag() {}
 
 bool ObjectTag::read( const TiXmlNode* parent )
 {
-    if ( !this->findNode( parent ) )
-    {
-        QIV_ERROR( "Cannot find <%s>.", m_name.c_str() );
-        return false;
-    }
+    if ( !this->findElement( parent, QIV_MESSAGE_SITE ) ) return false;
     this->readText( "type", &m_has_type, &m_type );
     // A bad external box stops the read before the object box is looked at.
     if ( !this->readBox( "external_coord", &m_has_external_coord, &m_external_min_coord, &m_external_max_coord ) )
@@ -88,7 +84,7 @@ bool ObjectTag::write( TiXmlNode* parent )
     XMLElement element( m_name );
     if ( !m_has_type )
     {
-        QIV_ERROR( "'type' is not specified in <%s>.", m_name.c_str() );
+        this->reportMissing( "type", QIV_MESSAGE_SITE );
         return false;
     }
     element.SetAttribute( "type", m_type );
@@ -100,12 +96,7 @@ bool ObjectTag::write( TiXmlNode* parent )
     {
         element.SetAttribute( "object_coord", BoxText( m_object_min_coord, m_object_max_coord ) );
     }
-    if ( !this->appendNode( parent, element ) )
-    {
-        QIV_ERROR( "Cannot insert <%s>.", m_name.c_str() );
-        return false;
-    }
-    return true;
+    return this->insertElement( parent, element, QIV_MESSAGE_SITE );
 }
 
 void ObjectTag::setType( const std::string& type )

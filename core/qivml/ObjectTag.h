@@ -2,7 +2,7 @@
 #define QIV_QIVML_OBJECT_TAG_H
 
 #include "core/numeric/Vector3.h"
-#include "core/xml/TagBase.h"
+#include "core/qivml/ElementTag.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@ namespace qivml
 
 // Element of a data object: its type word and two optional boxes (external and object coordinates),
 // each given as the six numbers min x, min y, min z, max x, max y, max z.
-class ObjectTag : public TagBase
+class ObjectTag : public ElementTag
 {
 public:
     ObjectTag();

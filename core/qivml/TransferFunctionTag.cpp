@@ -1,6 +1,5 @@
 #include "core/qivml/TransferFunctionTag.h"
 
-#include "core/utility/Message.h"
 #include "core/utility/String.h"
 #include "core/xml/XMLElement.h"
 
@@ -11,7 +10,7 @@ namespace qivml
 {
 
 TransferFunctionTag::TransferFunctionTag():
-    TagBase( "TransferFunction" ),
+    ElementTag( "TransferFunction" ),
     m_has_file( false ),
     m_has_resolution( false ),
     m_resolution( 0 ),
@@ -26,11 +25,7 @@ TransferFunctionTag::~TransferFunctionTag() {}
 
 bool TransferFunctionTag::read( const TiXmlNode* parent )
 {
-    if ( !this->findNode( parent ) )
-    {
-        QIV_ERROR( "Cannot find <%s>.", m_name.c_str() );
-        return false;
-    }
+    if ( !this->findElement( parent, QIV_MESSAGE_SITE ) ) return false;
     this->readCount( "resolution", &m_has_resolution, &m_resolution );
     this->readReal( "min_value", &m_has_min_value, &m_min_value );
     this->readReal( "max_value", &m_has_max_value, &m_max_value );
@@ -45,12 +40,7 @@ bool TransferFunctionTag::write( TiXmlNode* parent )
     if ( m_has_min_value ) element.SetAttribute( "min_value", String( m_min_value ).toStdString() );
     if ( m_has_max_value ) element.SetAttribute( "max_value", String( m_max_value ).toStdString() );
     if ( m_has_file ) element.SetAttribute( "file", m_file );
-    if ( !this->appendNode( parent, element ) )
-    {
-        QIV_ERROR( "Cannot insert <%s>.", m_name.c_str() );
-        return false;
-    }
-    return true;
+    return this->insertElement( parent, element, QIV_MESSAGE_SITE );
 }
 
 void TransferFunctionTag::setResolution( uint64_t resolution )

@@ -1,7 +1,7 @@
 #ifndef QIV_QIVML_TRANSFER_FUNCTION_TAG_H
 #define QIV_QIVML_TRANSFER_FUNCTION_TAG_H
 
-#include "core/xml/TagBase.h"
+#include "core/qivml/ElementTag.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ namespace qivml
 {
 
 // Element of a transfer function: table resolution, value range and the name of a file of value rows.
-class TransferFunctionTag : public TagBase
+class TransferFunctionTag : public ElementTag
 {
 public:
     TransferFunctionTag();

@@ -1,6 +1,5 @@
 #include "core/qivml/UnstructuredVolumeObjectTag.h"
 
-#include "core/utility/Message.h"
 #include "core/xml/XMLElement.h"
 
 namespace qiv
@@ -10,7 +9,7 @@ namespace qivml
 {
 
 UnstructuredVolumeObjectTag::UnstructuredVolumeObjectTag():
-    TagBase( "UnstructuredVolumeObject" ), m_has_cell_type( false )
+    ElementTag( "UnstructuredVolumeObject" ), m_has_cell_type( false )
 {
 }
 
@@ -18,11 +17,7 @@ UnstructuredVolumeObjectTag::~UnstructuredVolumeObjectTag() {}
 
 bool UnstructuredVolumeObjectTag::read( const TiXmlNode* parent )
 {
-    if ( !this->findNode( parent ) )
-    {
-        QIV_ERROR( "Cannot find <%s>.", m_name.c_str() );
-        return false;
-    }
+    if ( !this->findElement( parent, QIV_MESSAGE_SITE ) ) return false;
     this->readText( "cell_type", &m_has_cell_type, &m_cell_type );
     return true;
 }
@@ -32,16 +27,11 @@ bool UnstructuredVolumeObjectTag::write( TiXmlNode* parent )
     XMLElement element( m_name );
     if ( !m_has_cell_type )
     {
-        QIV_ERROR( "'cell_type' is not specified in <%s>.", m_name.c_str() );
+        this->reportMissing( "cell_type", QIV_MESSAGE_SITE );
         return false;
     }
     element.SetAttribute( "cell_type", m_cell_type );
-    if ( !this->appendNode( parent, element ) )
-    {
-        QIV_ERROR( "Cannot insert <%s>.", m_name.c_str() );
-        return false;
-    }
-    return true;
+    return this->insertElement( parent, element, QIV_MESSAGE_SITE );
 }
 
 void UnstructuredVolumeObjectTag::setCellType( const std::string& value )

@@ -1,7 +1,7 @@
 #ifndef QIV_QIVML_UNSTRUCTURED_VOLUME_OBJECT_TAG_H
 #define QIV_QIVML_UNSTRUCTURED_VOLUME_OBJECT_TAG_H
 
-#include "core/xml/TagBase.h"
+#include "core/qivml/ElementTag.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ namespace qivml
 {
 
 // Element of the volume, with the cell-type word.
-class UnstructuredVolumeObjectTag : public TagBase
+class UnstructuredVolumeObjectTag : public ElementTag
 {
 public:
     UnstructuredVolumeObjectTag();

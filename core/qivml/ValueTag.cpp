@@ -1,6 +1,5 @@
 #include "core/qivml/ValueTag.h"
 
-#include "core/utility/Message.h"
 #include "core/utility/String.h"
 #include "core/xml/XMLElement.h"
 
@@ -11,7 +10,7 @@ namespace qivml
 {
 
 ValueTag::ValueTag():
-    TagBase( "Value" ),
+    ElementTag( "Value" ),
     m_has_label( false ),
     m_has_veclen( false ),
     m_has_min_value( false ),
@@ -26,11 +25,7 @@ ValueTag::~ValueTag() {}
 
 bool ValueTag::read( const TiXmlNode* parent )
 {
-    if ( !this->findNode( parent ) )
-    {
-        QIV_ERROR( "Cannot find <%s>.", m_name.c_str() );
-        return false;
-    }
+    if ( !this->findElement( parent, QIV_MESSAGE_SITE ) ) return false;
     this->readText( "label", &m_has_label, &m_label );
     this->readCount( "veclen", &m_has_veclen, &m_veclen );
     this->readReal( "min_value", &m_has_min_value, &m_min_value );
@@ -43,19 +38,14 @@ bool ValueTag::write( TiXmlNode* parent )
     XMLElement element( m_name );
     if ( !m_has_veclen )
     {
-        QIV_ERROR( "'veclen' is not specified in <%s>.", m_name.c_str() );
+        this->reportMissing( "veclen", QIV_MESSAGE_SITE );
         return false;
     }
     if ( m_has_label ) element.SetAttribute( "label", m_label );
     element.SetAttribute( "veclen", String( m_veclen ).toStdString() );
     if ( m_has_min_value ) element.SetAttribute( "min_value", String( m_min_value ).toStdString() );
     if ( m_has_max_value ) element.SetAttribute( "max_value", String( m_max_value ).toStdString() );
-    if ( !this->appendNode( parent, element ) )
-    {
-        QIV_ERROR( "Cannot insert <%s>.", m_name.c_str() );
-        return false;
-    }
-    return true;
+    return this->insertElement( parent, element, QIV_MESSAGE_SITE );
 }
 
 void ValueTag::setLabel( const std::string& value )

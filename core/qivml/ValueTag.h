@@ -1,7 +1,7 @@
 #ifndef QIV_QIVML_VALUE_TAG_H
 #define QIV_QIVML_VALUE_TAG_H
 
-#include "core/xml/TagBase.h"
+#include "core/qivml/ElementTag.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ namespace qivml
 {
 
 // Element of the node values: label, vector length and value range.
-class ValueTag : public TagBase
+class ValueTag : public ElementTag
 {
 public:
     ValueTag();

@@ -4,10 +4,14 @@
 #include "core/qivml/ColorMapValueTag.h"
 #include "core/qivml/ConnectionTag.h"
 #include "core/qivml/CoordTag.h"
+#include "core/qivml/NodeTag.h"
+#include "core/qivml/ObjectTag.h"
 #include "core/qivml/OpacityMapTag.h"
 #include "core/qivml/OpacityMapValueTag.h"
 #include "core/qivml/QIVMLObjectUnstructuredVolume.h"
 #include "core/qivml/QIVMLTransferFunction.h"
+#include "core/qivml/TransferFunctionTag.h"
+#include "core/qivml/ValueTag.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,19 @@ TEST_F( ReportSiteTest, MessagesNameTheCallingOperation )
         { "opacity point find", [&] { return qiv::qivml::OpacityMapValueTag().read( &document ); },
           "Cannot find <OpacityMapValue>.", "core/qivml/OpacityMapValueTag.cpp (",
           "qiv::qivml::OpacityMapValueTag::read(" },
+        { "node find", [&] { return qiv::qivml::NodeTag().read( maps ); }, "Cannot find <Node>.",
+          "core/qivml/NodeTag.cpp (", "qiv::qivml::NodeTag::read(" },
+        { "transfer function element find", [&] { return qiv::qivml::TransferFunctionTag().read( maps ); },
+          "Cannot find <TransferFunction>.", "core/qivml/TransferFunctionTag.cpp (",
+          "qiv::qivml::TransferFunctionTag::read(" },
+        { "value attribute", [&] { return qiv::qivml::ValueTag().write( &document ); },
+          "'veclen' is not specified in <Value>.", "core/qivml/ValueTag.cpp (", "qiv::qivml::ValueTag::write(" },
+        { "object insert", [&] {
+              qiv::qivml::ObjectTag tag;
+              tag.setType( "UnstructuredVolumeObject" );
+              return tag.write( nullptr );
+          },
+          "Cannot insert <Object>.", "core/qivml/ObjectTag.cpp (", "qiv::qivml::ObjectTag::write(" },
         { "transfer function file", [&] { return qiv::QIVMLTransferFunction( path( "none.xml" ) ).succeeded(); },
           "Failed to open file.", "core/qivml/QIVMLTransferFunction.cpp (", "qiv::QIVMLTransferFunction::read(" },
         { "transfer function root", [&] { return qiv::QIVMLTransferFunction( other ).succeeded(); },
