@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace glim
 {
@@ -91,9 +92,26 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
 void SamplingFrame::recordHistogramInputs( const TransferFunctionSynthesizer& synthesizer, const uint32_t index )
 {
     (void)index;
-    std::vector<float>& inputs = m_slots[this->slotIndex()]->histogram_inputs;
-    for ( const std::string& name : m_color_names ) inputs.push_back( synthesizer.variableValue( name ) );
-    for ( const std::string& name : m_opacity_names ) inputs.push_back( synthesizer.variableValue( name ) );
+    Slot& slot = *m_slots[this->slotIndex()];
+    std::vector<const FuncParser::FunctionCore*>& nodes = slot.histogram_nodes;
+    if ( !slot.histogram_nodes_found )
+    {
+        for ( const std::string& name : m_color_names ) nodes.push_back( synthesizer.variableCore( name ) );
+        for ( const std::string& name : m_opacity_names ) nodes.push_back( synthesizer.variableCore( name ) );
+        slot.histogram_nodes_found = true;
+    }
+    const size_t ncolors = m_color_names.size();
+    std::vector<float>& inputs = slot.histogram_inputs;
+    for ( size_t i = 0; i < nodes.size(); ++i )
+    {
+        // A name without an entry may get one later; it is looked up each time until then.
+        if ( !nodes[i] )
+        {
+            nodes[i] = synthesizer.variableCore( i < ncolors ? m_color_names[i] : m_opacity_names[i - ncolors] );
+        }
+        inputs.push_back( nodes[i] ? static_cast<float>( nodes[i]->value() )
+                                   : std::numeric_limits<float>::quiet_NaN() );
+    }
 }
 
 uint64_t SamplingFrame::ParticleCount( const float x, const uint32_t index )

@@ -74,6 +74,10 @@ public:
         // Histogram inputs of the cells this thread evaluated: per cell the colour values, then the
         // opacity values. Kept per thread so that neighbouring cells on other threads share no lines.
         std::vector<float> histogram_inputs;
+        // The copy's nodes of the histogram names, found at the first cell instead of at every one;
+        // null for a name the copy has no entry for.
+        std::vector<const FuncParser::FunctionCore*> histogram_nodes;
+        bool histogram_nodes_found = false;
     };
 
     enum Status

@@ -295,6 +295,12 @@ float TransferFunctionSynthesizer::variableValue( const std::string& name ) cons
     return static_cast<float>( i->second->value() );
 }
 
+const FuncParser::FunctionCore* TransferFunctionSynthesizer::variableCore( const std::string& name ) const
+{
+    const auto i = m_variable_map.find( name );
+    return i == m_variable_map.end() ? nullptr : i->second.core();
+}
+
 void TransferFunctionSynthesizer::setVariableValue( const std::string& name, const float value )
 {
     const auto i = m_variable_map.find( name );

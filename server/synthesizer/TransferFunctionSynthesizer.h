@@ -111,6 +111,9 @@ public:
     float variableValue( const std::string& name ) const;
     // Does nothing for a name that has no entry.
     void setVariableValue( const std::string& name, float value );
+    // The node variableValue reads, for callers that read a name often; null for a name that has no
+    // entry. Valid until the next initialize or clear.
+    const FuncParser::FunctionCore* variableCore( const std::string& name ) const;
 
     float maxOpacity() const { return m_max_opacity; }
     float maxDensity() const { return m_max_density; }

@@ -113,3 +113,19 @@ TEST( RangeRecording, RecordedRangesEqualUpdatingWithEveryValueInTurn )
         ExpectSameRange( expected, s->variableRange(), c.name );
     }
 }
+
+TEST( RangeRecording, VariableCoreIsWhatVariableValueReads )
+{
+    Definition d;
+    d.add( "T", Ramp(), "q1", "q1" );
+    d.color_text = "T";
+    d.opacity_text = "T";
+    const auto s = d.make();
+    const FuncParser::FunctionCore* x = s->variableCore( "X" );
+    ASSERT_NE( nullptr, x );
+    s->setVariableValue( "X", 0.375f );
+    EXPECT_EQ( 0.375, x->value() );
+    EXPECT_EQ( s->variableValue( "X" ), static_cast<float>( x->value() ) );
+    EXPECT_EQ( nullptr, s->variableCore( "no such name" ) );
+    EXPECT_TRUE( std::isnan( s->variableValue( "no such name" ) ) );
+}
