@@ -206,17 +206,25 @@ void SamplingFrame::finish( PointObject& output )
         for ( auto& slot : m_slots ) std::vector<float>().swap( slot->histogram_inputs );
     }
 
-    // The threads' blocks in the order they finished, each in its own drawing order.
-    uint64_t offset = 0;
-    for ( const int t : m_merge_order )
+    // The threads' blocks in the order they finished, each in its own drawing order. The blocks are
+    // copied side by side: the copy also touches the output's fresh pages for the first time.
+    const int nblocks = static_cast<int>( m_merge_order.size() );
+    std::vector<uint64_t> offsets( m_merge_order.size() + 1, 0 );
+    for ( int k = 0; k < nblocks; ++k )
     {
-        const Particles& p = m_slots[static_cast<size_t>( t )]->particles;
-        const uint64_t n = 3 * p.size();
+        offsets[k + 1] = offsets[k] + 3 * m_slots[static_cast<size_t>( m_merge_order[k] )]->particles.size();
+    }
+#ifdef _OPENMP
+#pragma omp parallel for schedule( static, 1 ) num_threads( nblocks > 0 ? nblocks : 1 )
+#endif
+    for ( int k = 0; k < nblocks; ++k )
+    {
+        const Particles& p = m_slots[static_cast<size_t>( m_merge_order[k] )]->particles;
+        const uint64_t n = offsets[k + 1] - offsets[k];
         if ( n == 0 ) continue;
-        std::memcpy( coords.data() + offset, p.coords.data(), n * sizeof( float ) );
-        std::memcpy( colors.data() + offset, p.colors.data(), n );
-        std::memcpy( normals.data() + offset, p.normals.data(), n * sizeof( float ) );
-        offset += n;
+        std::memcpy( coords.data() + offsets[k], p.coords.data(), n * sizeof( float ) );
+        std::memcpy( colors.data() + offsets[k], p.colors.data(), n );
+        std::memcpy( normals.data() + offsets[k], p.normals.data(), n * sizeof( float ) );
     }
     output.setCoords( coords );
     output.setColors( colors );
