@@ -125,7 +125,9 @@ glim::UnstructuredVolumeObject& Volume()
 }
 
 // About two particles per cell: subpixel level 4 on a 512 x 512 window. Argument 1 gives each thread
-// its own stream of the samplers' generator (no effect in the serial build).
+// its own streams of the samplers' generator and of the cells' random points (the OpenMP build's
+// default); argument 0 pins both to the shared generators under their locks. No effect in the serial
+// build.
 void BM_UniformSampling( benchmark::State& state )
 {
     glim::SamplerRandom::SetThreadStreams( state.range( 0 ) != 0 );

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Speedup tables of uniform, rejection and Metropolis sampling: the serial build against the OpenMP build at 1, 2, 4 and 8 threads,
-# with the samplers' generator under its one lock and with a stream per thread.
+# with the samplers' and the cells' generators under their locks and with streams per thread (the default).
 # Usage: bench_particle_speedup [DIR] (the folder of bench_particle_serial and bench_particle_omp).
 dir=${1:-$(dirname "$0")}
 rates() {
