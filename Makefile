@@ -28,8 +28,11 @@ test-asan: deps
 
 test: test-plain test-asan
 
+# Every benchmark program, then the samplers' speedup tables (serial against OpenMP).
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	@for b in $(BUILD)/bench/bench_*; do \
+		case "$$b" in *bench_particle_*) continue;; esac; [ -x "$$b" ] && "$$b"; done
+	$(BUILD)/bench/bench_particle_speedup $(BUILD)/bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
