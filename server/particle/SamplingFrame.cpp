@@ -67,23 +67,59 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
     if ( ncells == 0 ) return NoCells;
 
     const int nthreads = MaxThreads();
-    for ( int t = 0; t < nthreads; ++t )
-    {
-        std::unique_ptr<Slot> slot( new Slot() );
-        slot->a.reset( CellByCellParticleGenerator::CreateCell<float>( &m_volume ) );
-        slot->b.reset( CellByCellParticleGenerator::CreateCell<float>( &m_volume ) );
-        if ( !slot->a || !slot->b )
-        {
-            m_slots.clear();
-            return UnsupportedCellType;
-        }
-        m_slots.push_back( std::move( slot ) );
-    }
-
+    m_slots.clear();
+    m_slots.resize( static_cast<size_t>( nthreads ) );
     m_start_time = ClockMilliseconds();
 
-    // The copies share the transfer functions' tables through plain counts: made on this thread.
-    for ( auto& slot : m_slots ) slot->synthesizer.reset( new TransferFunctionSynthesizer( &m_synthesizer ) );
+    // Each thread makes its own working set, so that what it writes at every particle lies in its own
+    // allocations instead of next to another thread's. The synthesizer copies share the transfer
+    // functions' tables through plain counts: they are made one at a time.
+    std::mutex make_lock;
+    std::atomic<bool> unsupported( false );
+    std::exception_ptr error;
+    const auto make = [&]( const size_t t ) {
+        try
+        {
+            std::unique_ptr<Slot> slot( new Slot() );
+            slot->a.reset( CellByCellParticleGenerator::CreateCell<float>( &m_volume ) );
+            slot->b.reset( CellByCellParticleGenerator::CreateCell<float>( &m_volume ) );
+            if ( !slot->a || !slot->b )
+            {
+                unsupported.store( true );
+                return;
+            }
+            std::lock_guard<std::mutex> guard( make_lock );
+            slot->synthesizer.reset( new TransferFunctionSynthesizer( &m_synthesizer ) );
+            m_slots[t] = std::move( slot );
+        }
+        catch ( ... )
+        {
+            std::lock_guard<std::mutex> guard( make_lock );
+            if ( !error ) error = std::current_exception();
+        }
+    };
+#ifdef _OPENMP
+#pragma omp parallel num_threads( nthreads )
+    {
+        const size_t t = static_cast<size_t>( omp_get_thread_num() );
+        if ( t < m_slots.size() ) make( t );
+    }
+#endif
+    // Whatever no thread made (always so in the serial build).
+    for ( size_t t = 0; t < m_slots.size() && !unsupported.load() && !error; ++t )
+    {
+        if ( !m_slots[t] ) make( t );
+    }
+    if ( error )
+    {
+        m_slots.clear();
+        std::rethrow_exception( error );
+    }
+    if ( unsupported.load() )
+    {
+        m_slots.clear();
+        return UnsupportedCellType;
+    }
 
     for ( auto& slot : m_slots ) slot->expressions.setup( m_volume.coordinateSynthesis(), m_volume.veclen() );
     return Ready;
