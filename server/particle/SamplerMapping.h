@@ -1,0 +1,37 @@
+#ifndef GLIM_PARTICLE_SAMPLER_MAPPING_H
+#define GLIM_PARTICLE_SAMPLER_MAPPING_H
+
+#include "core/visual/Camera.h"
+#include "server/object/MapperBase.h"
+#include "server/object/PointObject.h"
+#include "server/object/UnstructuredVolumeObject.h"
+#include "server/particle/CellByCellParticleGenerator.h"
+#include "server/synthesizer/TransferFunctionSynthesizer.h"
+
+namespace glim
+{
+
+// First steps of every sampler's mapping: the mapper takes the volume and its value range, the
+// particle set the volume's boxes, and an attached synthesizer the density scale and maxima of this view.
+inline void BeginMapping( MapperBase& mapper, PointObject& points, const qiv::Camera& camera,
+                          UnstructuredVolumeObject& volume, const float level, const float sampling_step,
+                          TransferFunctionSynthesizer* synthesizer )
+{
+    mapper.setVolume( &volume );
+    mapper.set_range( volume );
+    mapper.set_min_max_coords( volume, &points );
+    if ( !synthesizer ) return;
+
+    float k = 0.0f;
+    float alpha_max = 0.0f;
+    float rho_max = 0.0f;
+    CellByCellParticleGenerator::CalculateDensityParameters( camera, volume, level, sampling_step, &k, &alpha_max,
+                                                             &rho_max );
+    synthesizer->setDensityScale( k );
+    synthesizer->setMaxOpacity( alpha_max );
+    synthesizer->setMaxDensity( rho_max );
+}
+
+} // namespace glim
+
+#endif
