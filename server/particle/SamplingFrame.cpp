@@ -4,7 +4,9 @@
 #include "server/particle/ClockMilliseconds.h"
 #include "server/particle/SamplerRandom.h"
 
+#include <atomic>
 #include <cinttypes>
+#include <new>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -213,31 +215,54 @@ void SamplingFrame::finish( PointObject& output )
     {
         qiv::ValueArray<FrequencyTable>& color_tables = output.colorFrequencyTables();
         qiv::ValueArray<FrequencyTable>& opacity_tables = output.opacityFrequencyTables();
-        const size_t stride = m_color_names.size() + m_opacity_names.size();
-        uint64_t nevaluated = 0;
-        for ( const auto& slot : m_slots ) nevaluated += stride ? slot->histogram_inputs.size() / stride : 0;
-        // The counts do not depend on the order of the values: each thread's cells in turn.
-        const auto fill = [&]( FrequencyTable& table, const size_t column, float lo, float hi ) {
+        const size_t ncolors = m_color_names.size();
+        const size_t stride = ncolors + m_opacity_names.size();
+        const auto setup = [&]( FrequencyTable& table, const size_t column ) {
+            const float lo = column < ncolors ? m_color_ranges[2 * column] : m_opacity_ranges[2 * ( column - ncolors )];
+            const float hi =
+                column < ncolors ? m_color_ranges[2 * column + 1] : m_opacity_ranges[2 * ( column - ncolors ) + 1];
             table.setRange( static_cast<double>( lo ), static_cast<double>( hi ) );
             table.setNumberOfBins( 256 );
             table.allocateBins();
-            qiv::ValueArray<float> values( nevaluated );
-            uint64_t k = 0;
-            for ( const auto& slot : m_slots )
-            {
-                const std::vector<float>& inputs = slot->histogram_inputs;
-                for ( size_t i = column; i < inputs.size(); i += stride ) values[k++] = inputs[i];
-            }
-            table.create( values );
         };
-        const size_t ncolors = m_color_names.size();
-        for ( size_t j = 0; j < ncolors; ++j )
+        // Each thread counts its own cells' values into partial tables, which are then summed: the
+        // counts do not depend on the order of the values, and the big loop no longer runs on one thread.
+        const int nslots = static_cast<int>( m_slots.size() );
+        std::vector<std::vector<FrequencyTable>> partial( m_slots.size() );
+        std::atomic<bool> out_of_memory( false );
+#ifdef _OPENMP
+#pragma omp parallel for schedule( static, 1 ) num_threads( nslots > 0 ? nslots : 1 )
+#endif
+        for ( int t = 0; t < nslots; ++t )
         {
-            fill( color_tables[j], j, m_color_ranges[2 * j], m_color_ranges[2 * j + 1] );
+            const std::vector<float>& inputs = m_slots[static_cast<size_t>( t )]->histogram_inputs;
+            const size_t nevaluated = stride ? inputs.size() / stride : 0;
+            std::vector<FrequencyTable>& tables = partial[static_cast<size_t>( t )];
+            // An exception must not leave the parallel region: it is raised again after it.
+            try
+            {
+                tables.resize( stride );
+                qiv::ValueArray<float> values( nevaluated );
+                for ( size_t column = 0; column < stride; ++column )
+                {
+                    setup( tables[column], column );
+                    uint64_t k = 0;
+                    for ( size_t i = column; i < inputs.size(); i += stride ) values[k++] = inputs[i];
+                    tables[column].create( values );
+                }
+            }
+            catch ( const std::bad_alloc& )
+            {
+                out_of_memory.store( true );
+            }
+            std::vector<float>().swap( m_slots[static_cast<size_t>( t )]->histogram_inputs );
         }
-        for ( size_t j = 0; j < m_opacity_names.size(); ++j )
+        if ( out_of_memory.load() ) throw std::bad_alloc();
+        for ( size_t column = 0; column < stride; ++column )
         {
-            fill( opacity_tables[j], ncolors + j, m_opacity_ranges[2 * j], m_opacity_ranges[2 * j + 1] );
+            FrequencyTable& table = column < ncolors ? color_tables[column] : opacity_tables[column - ncolors];
+            setup( table, column );
+            for ( const auto& tables : partial ) table.addCounts( tables[column] );
         }
         for ( auto& slot : m_slots ) std::vector<float>().swap( slot->histogram_inputs );
     }

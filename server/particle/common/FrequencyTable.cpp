@@ -1,5 +1,7 @@
 #include "server/particle/common/FrequencyTable.h"
 
+#include <algorithm>
+
 namespace glim
 {
 
@@ -45,6 +47,14 @@ void FrequencyTable::create( const qiv::ValueArray<float>& values )
         else if ( q > 0.0 ) index = static_cast<uint64_t>( q );
         ++counts[index];
     }
+}
+
+void FrequencyTable::addCounts( const FrequencyTable& other )
+{
+    uint64_t* counts = m_bin_counts.data();
+    if ( !counts || !other.m_bin_counts.data() ) return;
+    const uint64_t n = std::min( m_bin_counts.size(), other.m_bin_counts.size() );
+    for ( uint64_t i = 0; i < n; ++i ) counts[i] += other.m_bin_counts[i];
 }
 
 uint64_t FrequencyTable::binCount( uint64_t index ) const

@@ -33,6 +33,10 @@ public:
     // skipped silently.
     void create( const qiv::ValueArray<float>& values );
 
+    // Adds another table's counters bin by bin (partial tables of the same range, summed). Bins the
+    // other table lacks add nothing.
+    void addCounts( const FrequencyTable& other );
+
     // 0 for an index outside the counters.
     uint64_t binCount( uint64_t index ) const;
 

@@ -154,3 +154,42 @@ TEST( FrequencyTable, ArrayOfTablesReleasedByLastHolder )
     EXPECT_EQ( 1u, survivor.useCount() );
     EXPECT_EQ( 1u, survivor[255] );
 }
+
+// Partial tables of the same range summed bin by bin give the table of all the values at once,
+// whatever way the values are split; tables without counters add nothing and take nothing.
+TEST( FrequencyTable, PartialTablesSumToTheWholeTable )
+{
+    const std::vector<float> all{ -0.5f, 0.0f, 0.1f, 0.5f, 0.5f, 0.99f, 1.0f, 1.5f,
+                                  std::numeric_limits<float>::quiet_NaN(), 0.25f, 0.75f };
+    const auto make = []( const std::vector<float>& values ) {
+        glim::FrequencyTable t;
+        t.setRange( 0.0, 1.0 );
+        t.setNumberOfBins( 256 );
+        t.allocateBins();
+        t.create( qiv::ValueArray<float>( values ) );
+        return t;
+    };
+    const glim::FrequencyTable whole = make( all );
+    for ( size_t split : { size_t( 0 ), size_t( 1 ), size_t( 5 ), all.size() } )
+    {
+        glim::FrequencyTable sum = make( {} );
+        sum.addCounts( make( std::vector<float>( all.begin(), all.begin() + split ) ) );
+        sum.addCounts( make( std::vector<float>( all.begin() + split, all.end() ) ) );
+        for ( uint64_t i = 0; i < 256; ++i ) EXPECT_EQ( whole.binCount( i ), sum.binCount( i ) ) << split << " " << i;
+    }
+
+    glim::FrequencyTable empty;
+    glim::FrequencyTable sum = make( all );
+    sum.addCounts( empty );
+    empty.addCounts( whole );
+    EXPECT_EQ( 0u, empty.binCount( 0 ) );
+    for ( uint64_t i = 0; i < 256; ++i ) EXPECT_EQ( whole.binCount( i ), sum.binCount( i ) );
+
+    glim::FrequencyTable fewer;
+    fewer.setNumberOfBins( 2 );
+    fewer.allocateBins();
+    fewer.addCounts( whole );
+    EXPECT_EQ( whole.binCount( 0 ), fewer.binCount( 0 ) );
+    EXPECT_EQ( whole.binCount( 1 ), fewer.binCount( 1 ) );
+    EXPECT_EQ( 0u, fewer.binCount( 2 ) );
+}
