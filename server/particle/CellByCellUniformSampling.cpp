@@ -3,6 +3,7 @@
 #include "core/utility/Message.h"
 #include "server/particle/CellByCellParticleGenerator.h"
 #include "server/particle/CoordinateExpressions.h"
+#include "server/particle/SamplerMapping.h"
 #include "server/particle/SamplerRandom.h"
 #include "server/particle/SamplingFrame.h"
 #include "server/particle/ValueDensityMap.h"
@@ -95,23 +96,9 @@ PointObject* CellByCellUniformSampling::exec( ObjectBase* object )
 
 void CellByCellUniformSampling::mapping( const qiv::Camera& camera, UnstructuredVolumeObject& volume )
 {
-    this->setVolume( &volume );
-    this->set_range( volume );
-    this->set_min_max_coords( volume, static_cast<PointObject*>( this ) );
-
     const float level = static_cast<float>( m_subpixel_level );
     TransferFunctionSynthesizer* synthesizer = m_transfer_function_synthesizer;
-    if ( synthesizer )
-    {
-        float k = 0.0f;
-        float alpha_max = 0.0f;
-        float rho_max = 0.0f;
-        CellByCellParticleGenerator::CalculateDensityParameters( camera, volume, level, m_sampling_step, &k,
-                                                                 &alpha_max, &rho_max );
-        synthesizer->setDensityScale( k );
-        synthesizer->setMaxOpacity( alpha_max );
-        synthesizer->setMaxDensity( rho_max );
-    }
+    BeginMapping( *this, *this, camera, volume, level, m_sampling_step, synthesizer );
 
     const qiv::AnyValueArray& values = volume.values();
     if ( !synthesizer || !values.isTypeOf<float>() )
