@@ -136,17 +136,8 @@ CellByCellMetropolisSampling::~CellByCellMetropolisSampling() { m_density_map.re
 
 PointObject* CellByCellMetropolisSampling::exec( ObjectBase* object )
 {
-    if ( !object )
-    {
-        QIV_ERROR( "Input object is NULL." );
-        return nullptr;
-    }
-    VolumeObjectBase* volume = VolumeObjectBase::DownCast( object );
-    if ( !volume )
-    {
-        QIV_ERROR( "Input object is not volume dat." );
-        return nullptr;
-    }
+    VolumeObjectBase* volume = SamplerInput( object, __FILE__, __LINE__, __PRETTY_FUNCTION__ );
+    if ( !volume ) return nullptr;
     if ( volume->volumeType() == VolumeObjectBase::Unstructured && m_camera )
     {
         this->mapping( *m_camera, *static_cast<UnstructuredVolumeObject*>( volume ) );

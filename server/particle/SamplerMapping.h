@@ -1,6 +1,7 @@
 #ifndef GLIM_PARTICLE_SAMPLER_MAPPING_H
 #define GLIM_PARTICLE_SAMPLER_MAPPING_H
 
+#include "core/utility/Message.h"
 #include "core/visual/Camera.h"
 #include "server/object/MapperBase.h"
 #include "server/object/PointObject.h"
@@ -10,6 +11,23 @@
 
 namespace glim
 {
+
+// The volume a sampler's exec works on, or null. Failures are reported at the caller's own site.
+inline VolumeObjectBase* SamplerInput( ObjectBase* object, const char* file, const int line, const char* function )
+{
+    if ( !object )
+    {
+        qiv::Message( qiv::Message::Error, file, line, function ).print( "Input object is NULL." );
+        return nullptr;
+    }
+    VolumeObjectBase* volume = VolumeObjectBase::DownCast( object );
+    if ( !volume )
+    {
+        qiv::Message( qiv::Message::Error, file, line, function ).print( "Input object is not volume dat." );
+        return nullptr;
+    }
+    return volume;
+}
 
 // First steps of every sampler's mapping: the mapper takes the volume and its value range, the
 // particle set the volume's boxes, and an attached synthesizer the density scale and maxima of this view.
