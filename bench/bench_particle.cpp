@@ -128,7 +128,8 @@ glim::UnstructuredVolumeObject& Volume()
 // its own streams of the samplers' generator and of the cells' random points (the OpenMP build's
 // default); argument 0 pins both to the shared generators under their locks. No effect in the serial
 // build.
-void BM_UniformSampling( benchmark::State& state )
+template <typename Sampler>
+void RunSampler( benchmark::State& state )
 {
     glim::SamplerRandom::SetThreadStreams( state.range( 0 ) != 0 );
     glim::UnstructuredVolumeObject& volume = Volume();
@@ -140,7 +141,7 @@ void BM_UniformSampling( benchmark::State& state )
     for ( auto _ : state )
     {
         const auto synthesizer = MakeSynthesizer();
-        glim::CellByCellUniformSampling sampler( &camera, &volume, 4, 1.0f, tf, synthesizer.get(), crop, 1.0f, false );
+        Sampler sampler( &camera, &volume, 4, 1.0f, tf, synthesizer.get(), crop, 1.0f, false );
         particles += sampler.numberOfVertices();
         benchmark::DoNotOptimize( sampler.coords().data() );
     }
@@ -153,66 +154,18 @@ void BM_UniformSampling( benchmark::State& state )
 #endif
     glim::SamplerRandom::SetThreadStreams( false );
 }
+
+void BM_UniformSampling( benchmark::State& state ) { RunSampler<glim::CellByCellUniformSampling>( state ); }
 BENCHMARK( BM_UniformSampling )->Arg( 0 )->Arg( 1 )->Unit( benchmark::kMillisecond )->UseRealTime()->MinTime( 2.0 );
 
 // The same volume and density through the Metropolis chains: one more opacity per particle and the
 // acceptance draws. Argument 1 as above.
-void BM_MetropolisSampling( benchmark::State& state )
-{
-    glim::SamplerRandom::SetThreadStreams( state.range( 0 ) != 0 );
-    glim::UnstructuredVolumeObject& volume = Volume();
-    qiv::Camera camera;
-    camera.setWindowSize( 512, 512 );
-    const CropRegion crop;
-    const glim::TransferFunction tf = Ramp();
-    uint64_t particles = 0;
-    for ( auto _ : state )
-    {
-        const auto synthesizer = MakeSynthesizer();
-        glim::CellByCellMetropolisSampling sampler( &camera, &volume, 4, 1.0f, tf, synthesizer.get(), crop, 1.0f,
-                                                    false );
-        particles += sampler.numberOfVertices();
-        benchmark::DoNotOptimize( sampler.coords().data() );
-    }
-    state.SetItemsProcessed( static_cast<int64_t>( particles ) );
-    state.counters["particles"] = benchmark::Counter( static_cast<double>( particles ) / state.iterations() );
-#ifdef _OPENMP
-    state.counters["threads"] = omp_get_max_threads();
-#else
-    state.counters["threads"] = 1;
-#endif
-    glim::SamplerRandom::SetThreadStreams( false );
-}
+void BM_MetropolisSampling( benchmark::State& state ) { RunSampler<glim::CellByCellMetropolisSampling>( state ); }
 BENCHMARK( BM_MetropolisSampling )->Arg( 0 )->Arg( 1 )->Unit( benchmark::kMillisecond )->UseRealTime()->MinTime( 2.0 );
 
 // The same volume and density placed by rejection against the largest cell density: a first pass over
 // the cells, then several candidates per particle. Argument 1 as above.
-void BM_RejectionSampling( benchmark::State& state )
-{
-    glim::SamplerRandom::SetThreadStreams( state.range( 0 ) != 0 );
-    glim::UnstructuredVolumeObject& volume = Volume();
-    qiv::Camera camera;
-    camera.setWindowSize( 512, 512 );
-    const CropRegion crop;
-    const glim::TransferFunction tf = Ramp();
-    uint64_t particles = 0;
-    for ( auto _ : state )
-    {
-        const auto synthesizer = MakeSynthesizer();
-        glim::CellByCellRejectionSampling sampler( &camera, &volume, 4, 1.0f, tf, synthesizer.get(), crop, 1.0f,
-                                                   false );
-        particles += sampler.numberOfVertices();
-        benchmark::DoNotOptimize( sampler.coords().data() );
-    }
-    state.SetItemsProcessed( static_cast<int64_t>( particles ) );
-    state.counters["particles"] = benchmark::Counter( static_cast<double>( particles ) / state.iterations() );
-#ifdef _OPENMP
-    state.counters["threads"] = omp_get_max_threads();
-#else
-    state.counters["threads"] = 1;
-#endif
-    glim::SamplerRandom::SetThreadStreams( false );
-}
+void BM_RejectionSampling( benchmark::State& state ) { RunSampler<glim::CellByCellRejectionSampling>( state ); }
 BENCHMARK( BM_RejectionSampling )->Arg( 0 )->Arg( 1 )->Unit( benchmark::kMillisecond )->UseRealTime()->MinTime( 2.0 );
 
 } // namespace
