@@ -53,13 +53,7 @@ float DensityOf( const TransferFunctionSynthesizer& s, const float alpha )
     return glim::CellByCellParticleGenerator::Density( alpha, s.densityScale(), s.maxOpacity(), s.maxDensity() );
 }
 
-// The draws still to come from a generator, for comparing two states.
-std::vector<uint32_t> Upcoming( Xorshift128 state )
-{
-    std::vector<uint32_t> words;
-    for ( int i = 0; i < 4; ++i ) words.push_back( state.next() );
-    return words;
-}
+using particle_test::Upcoming;
 
 // The chain of one cell replayed from fresh generators: counts, start search, trials and acceptance
 // draws in the sampler's order. positions receives what each step must emit.

@@ -8,6 +8,8 @@
 #include "server/synthesis/TransferFunction.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +145,40 @@ private:
     glim::Xorshift128 m_sampler;
     glim::Xorshift128 m_cells;
 };
+
+// The draws still to come from a generator, for comparing two states.
+inline std::vector<uint32_t> Upcoming( glim::Xorshift128 state )
+{
+    std::vector<uint32_t> words;
+    for ( int i = 0; i < 4; ++i ) words.push_back( state.next() );
+    return words;
+}
+
+// Both generators a typed sampler draws from start at the published seeds for one test, then come back.
+template <typename T>
+class FreshTypedGenerators
+{
+public:
+    FreshTypedGenerators():
+        m_sampler( glim::SamplerRandom::State() ), m_cells( glim::CellBase<T>::RandomGenerator() )
+    {
+        glim::SamplerRandom::SetState( glim::Xorshift128() );
+        glim::CellBase<T>::RandomGenerator() = glim::Xorshift128();
+    }
+    ~FreshTypedGenerators()
+    {
+        glim::SamplerRandom::SetState( m_sampler );
+        glim::CellBase<T>::RandomGenerator() = m_cells;
+    }
+
+private:
+    glim::Xorshift128 m_sampler;
+    glim::Xorshift128 m_cells;
+};
+
+typedef testing::Types<char, short, int, long long, unsigned char, unsigned short, unsigned int, unsigned long long,
+                       double>
+    NonFloatTypes;
 
 } // namespace particle_test
 

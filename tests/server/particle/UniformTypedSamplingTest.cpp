@@ -155,43 +155,16 @@ Replay ReplayTyped( const glim::UnstructuredVolumeObject& volume, const CellByCe
 
 std::vector<float> Floats( const qiv::ValueArray<float>& a ) { return std::vector<float>( a.data(), a.data() + a.size() ); }
 
-#ifdef GLIM_SERIAL_BUILD
-std::vector<uint32_t> Upcoming( Xorshift128 state )
-{
-    std::vector<uint32_t> words;
-    for ( int i = 0; i < 4; ++i ) words.push_back( state.next() );
-    return words;
-}
-#endif
+using particle_test::Upcoming;
 
-template <typename T>
-class FreshTypedGenerators
-{
-public:
-    FreshTypedGenerators(): m_sampler( SamplerRandom::State() ), m_cells( glim::CellBase<T>::RandomGenerator() )
-    {
-        SamplerRandom::SetState( Xorshift128() );
-        glim::CellBase<T>::RandomGenerator() = Xorshift128();
-    }
-    ~FreshTypedGenerators()
-    {
-        SamplerRandom::SetState( m_sampler );
-        glim::CellBase<T>::RandomGenerator() = m_cells;
-    }
-
-private:
-    Xorshift128 m_sampler;
-    Xorshift128 m_cells;
-};
+using particle_test::FreshTypedGenerators;
 
 template <typename T>
 class UniformTypedSampling : public testing::Test
 {
 };
 
-typedef testing::Types<char, short, int, long long, unsigned char, unsigned short, unsigned int, unsigned long long,
-                       double>
-    NonFloatTypes;
+using particle_test::NonFloatTypes;
 TYPED_TEST_SUITE( UniformTypedSampling, NonFloatTypes );
 
 // Every value type: count from the density map, colour from the colour map (moved to the volume's range)
