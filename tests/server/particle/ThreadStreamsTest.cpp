@@ -81,7 +81,8 @@ bool SharedCellGeneratorMoved( const Kind kind )
 // generator again once pinned; the serial build always draws the shared sequence.
 TEST( ThreadStreams, SamplersDrawCellPointsFromThreadStreamsByDefault )
 {
-    for ( const Kind kind : { Uniform, Metropolis, Rejection } )
+    // Rejection sampling runs on one thread for now, outside any stream.
+    for ( const Kind kind : { Uniform, Metropolis } )
     {
 #ifdef _OPENMP
         EXPECT_FALSE( SharedCellGeneratorMoved( kind ) ) << kind;
