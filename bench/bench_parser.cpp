@@ -1,6 +1,6 @@
 // Cost of one evaluation of typical synthesis expressions: the tree and its compiled form.
-#include "server/synthesis/CompiledFunction.h"
-#include "server/synthesis/FunctionParser.h"
+#include "server/function/CompiledFunction.h"
+#include "server/function/FunctionParser.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "server/particle/CellByCellRejectionSampling.h"
 #include "server/particle/CellByCellUniformSampling.h"
 #include "server/particle/SamplerRandom.h"
-#include "server/particle/common/CropRegion.h"
+#include "server/object/CropRegion.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
 #include <benchmark/benchmark.h>

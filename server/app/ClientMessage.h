@@ -1,7 +1,7 @@
 #ifndef GLIM_APP_CLIENT_MESSAGE_H
 #define GLIM_APP_CLIENT_MESSAGE_H
 
-#include "server/synthesis/NamedTransferFunctionParameter.h"
+#include "server/function/NamedTransferFunctionParameter.h"
 
 #include <string>
 #include <utility>

@@ -1,18 +1,12 @@
 #include "server/cell/CellBase.h"
+#include "server/object/ValueTypes.h"
 
 // The ten node value types, compiled once here.
 namespace glim
 {
 
-template class CellBase<char>;
-template class CellBase<unsigned char>;
-template class CellBase<short>;
-template class CellBase<unsigned short>;
-template class CellBase<int>;
-template class CellBase<unsigned int>;
-template class CellBase<long long>;
-template class CellBase<unsigned long long>;
-template class CellBase<float>;
-template class CellBase<double>;
+#define GLIM_INSTANTIATE_CELL( T ) template class CellBase<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_INSTANTIATE_CELL )
+#undef GLIM_INSTANTIATE_CELL
 
 } // end of namespace glim

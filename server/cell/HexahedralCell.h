@@ -4,6 +4,8 @@
 #include "core/numeric/Matrix33.h"
 #include "core/numeric/Vector3.h"
 #include "server/cell/CellBase.h"
+#include "server/cell/CellKind.h"
+#include "server/object/ValueTypes.h"
 #include "server/object/UnstructuredVolumeObject.h"
 
 #include <cmath>
@@ -18,10 +20,9 @@ template <typename T>
 class HexahedralCell : public CellBase<T>
 {
 public:
-    enum
-    {
-        NumberOfNodes = 8
-    };
+    // The kind this class samples; its node count comes from the kind table.
+    static constexpr CellTypes::CellType Type = CellTypes::Hexahedra;
+    static constexpr uint64_t NumberOfNodes = CellKindNodes( Type );
 
     // N is the kind's own node count, not the volume's cell type: a volume of another kind must not
     // make the shape functions write past the arrays.
@@ -150,16 +151,9 @@ public:
     }
 };
 
-extern template class HexahedralCell<char>;
-extern template class HexahedralCell<short>;
-extern template class HexahedralCell<int>;
-extern template class HexahedralCell<long long>;
-extern template class HexahedralCell<unsigned char>;
-extern template class HexahedralCell<unsigned short>;
-extern template class HexahedralCell<unsigned int>;
-extern template class HexahedralCell<unsigned long long>;
-extern template class HexahedralCell<float>;
-extern template class HexahedralCell<double>;
+#define GLIM_EXTERN_CELL( T ) extern template class HexahedralCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_EXTERN_CELL )
+#undef GLIM_EXTERN_CELL
 
 } // end of namespace glim
 

@@ -4,6 +4,8 @@
 #include "core/numeric/Matrix33.h"
 #include "core/numeric/Vector3.h"
 #include "server/cell/CellBase.h"
+#include "server/cell/CellKind.h"
+#include "server/object/ValueTypes.h"
 #include "server/object/UnstructuredVolumeObject.h"
 
 #include <cmath>
@@ -18,10 +20,9 @@ template <typename T>
 class PrismaticCell : public CellBase<T>
 {
 public:
-    enum
-    {
-        NumberOfNodes = 6
-    };
+    // The kind this class samples; its node count comes from the kind table.
+    static constexpr CellTypes::CellType Type = CellTypes::Prism;
+    static constexpr uint64_t NumberOfNodes = CellKindNodes( Type );
 
     // N is the kind's own node count, not the volume's cell type: a volume of another kind must not
     // make the shape functions write past the arrays.
@@ -128,16 +129,9 @@ public:
     }
 };
 
-extern template class PrismaticCell<char>;
-extern template class PrismaticCell<short>;
-extern template class PrismaticCell<int>;
-extern template class PrismaticCell<long long>;
-extern template class PrismaticCell<unsigned char>;
-extern template class PrismaticCell<unsigned short>;
-extern template class PrismaticCell<unsigned int>;
-extern template class PrismaticCell<unsigned long long>;
-extern template class PrismaticCell<float>;
-extern template class PrismaticCell<double>;
+#define GLIM_EXTERN_CELL( T ) extern template class PrismaticCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_EXTERN_CELL )
+#undef GLIM_EXTERN_CELL
 
 } // end of namespace glim
 

@@ -4,6 +4,8 @@
 #include "core/numeric/Matrix33.h"
 #include "core/numeric/Vector3.h"
 #include "server/cell/CellBase.h"
+#include "server/cell/CellKind.h"
+#include "server/object/ValueTypes.h"
 #include "server/object/UnstructuredVolumeObject.h"
 
 #include <cmath>
@@ -21,10 +23,9 @@ class PyramidalCell : public CellBase<T>
     typedef CellBase<T> Base;
 
 public:
-    enum
-    {
-        NumberOfNodes = 5
-    };
+    // The kind this class samples; its node count comes from the kind table.
+    static constexpr CellTypes::CellType Type = CellTypes::Pyramid;
+    static constexpr uint64_t NumberOfNodes = CellKindNodes( Type );
 
     // N is the kind's own node count, not the volume's cell type: a volume of another kind must not
     // make the shape functions write past the arrays.
@@ -229,16 +230,9 @@ private:
     float m_height;
 };
 
-extern template class PyramidalCell<char>;
-extern template class PyramidalCell<short>;
-extern template class PyramidalCell<int>;
-extern template class PyramidalCell<long long>;
-extern template class PyramidalCell<unsigned char>;
-extern template class PyramidalCell<unsigned short>;
-extern template class PyramidalCell<unsigned int>;
-extern template class PyramidalCell<unsigned long long>;
-extern template class PyramidalCell<float>;
-extern template class PyramidalCell<double>;
+#define GLIM_EXTERN_CELL( T ) extern template class PyramidalCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_EXTERN_CELL )
+#undef GLIM_EXTERN_CELL
 
 } // end of namespace glim
 

@@ -3,6 +3,8 @@
 
 #include "core/numeric/Vector3.h"
 #include "server/cell/CellBase.h"
+#include "server/cell/CellKind.h"
+#include "server/object/ValueTypes.h"
 #include "server/cell/HexahedralCell.h"
 #include "server/object/UnstructuredVolumeObject.h"
 
@@ -18,10 +20,9 @@ template <typename T>
 class QuadraticHexahedralCell : public CellBase<T>
 {
 public:
-    enum
-    {
-        NumberOfNodes = 20
-    };
+    // The kind this class samples; its node count comes from the kind table.
+    static constexpr CellTypes::CellType Type = CellTypes::QuadraticHexahedra;
+    static constexpr uint64_t NumberOfNodes = CellKindNodes( Type );
 
     // N is the kind's own node count, not the volume's cell type: a volume of another kind must not
     // make the shape functions write past the arrays.
@@ -137,16 +138,9 @@ private:
     static constexpr float Sign[2] = { -1.0f, 1.0f };
 };
 
-extern template class QuadraticHexahedralCell<char>;
-extern template class QuadraticHexahedralCell<short>;
-extern template class QuadraticHexahedralCell<int>;
-extern template class QuadraticHexahedralCell<long long>;
-extern template class QuadraticHexahedralCell<unsigned char>;
-extern template class QuadraticHexahedralCell<unsigned short>;
-extern template class QuadraticHexahedralCell<unsigned int>;
-extern template class QuadraticHexahedralCell<unsigned long long>;
-extern template class QuadraticHexahedralCell<float>;
-extern template class QuadraticHexahedralCell<double>;
+#define GLIM_EXTERN_CELL( T ) extern template class QuadraticHexahedralCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_EXTERN_CELL )
+#undef GLIM_EXTERN_CELL
 
 } // end of namespace glim
 

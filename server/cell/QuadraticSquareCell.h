@@ -3,6 +3,8 @@
 
 #include "core/numeric/Vector3.h"
 #include "server/cell/CellBase.h"
+#include "server/cell/CellKind.h"
+#include "server/object/ValueTypes.h"
 #include "server/cell/SquareCell.h"
 #include "server/cell/SurfaceCellGeometry.h"
 #include "server/object/UnstructuredVolumeObject.h"
@@ -18,10 +20,9 @@ template <typename T>
 class QuadraticSquareCell : public CellBase<T>
 {
 public:
-    enum
-    {
-        NumberOfNodes = 8
-    };
+    // The kind this class samples; its node count comes from the kind table.
+    static constexpr CellTypes::CellType Type = CellTypes::QuadraticSquare;
+    static constexpr uint64_t NumberOfNodes = CellKindNodes( Type );
 
     explicit QuadraticSquareCell( const UnstructuredVolumeObject* volume ): CellBase<T>( volume, NumberOfNodes )
     {
@@ -103,16 +104,9 @@ public:
     qiv::Vector3<float> gradient() override { return SurfaceCellGeometry::Normal( *this ); }
 };
 
-extern template class QuadraticSquareCell<char>;
-extern template class QuadraticSquareCell<short>;
-extern template class QuadraticSquareCell<int>;
-extern template class QuadraticSquareCell<long long>;
-extern template class QuadraticSquareCell<unsigned char>;
-extern template class QuadraticSquareCell<unsigned short>;
-extern template class QuadraticSquareCell<unsigned int>;
-extern template class QuadraticSquareCell<unsigned long long>;
-extern template class QuadraticSquareCell<float>;
-extern template class QuadraticSquareCell<double>;
+#define GLIM_EXTERN_CELL( T ) extern template class QuadraticSquareCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_EXTERN_CELL )
+#undef GLIM_EXTERN_CELL
 
 } // end of namespace glim
 

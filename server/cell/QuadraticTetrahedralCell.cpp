@@ -4,15 +4,8 @@ namespace glim
 {
 
 // The ten node value types, compiled once here.
-template class QuadraticTetrahedralCell<char>;
-template class QuadraticTetrahedralCell<short>;
-template class QuadraticTetrahedralCell<int>;
-template class QuadraticTetrahedralCell<long long>;
-template class QuadraticTetrahedralCell<unsigned char>;
-template class QuadraticTetrahedralCell<unsigned short>;
-template class QuadraticTetrahedralCell<unsigned int>;
-template class QuadraticTetrahedralCell<unsigned long long>;
-template class QuadraticTetrahedralCell<float>;
-template class QuadraticTetrahedralCell<double>;
+#define GLIM_INSTANTIATE_CELL( T ) template class QuadraticTetrahedralCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_INSTANTIATE_CELL )
+#undef GLIM_INSTANTIATE_CELL
 
 } // end of namespace glim

@@ -4,6 +4,8 @@
 #include "core/numeric/Matrix33.h"
 #include "core/numeric/Vector3.h"
 #include "server/cell/CellBase.h"
+#include "server/cell/CellKind.h"
+#include "server/object/ValueTypes.h"
 #include "server/cell/TetrahedralCell.h"
 #include "server/object/UnstructuredVolumeObject.h"
 
@@ -20,10 +22,9 @@ template <typename T>
 class QuadraticTetrahedralCell : public CellBase<T>
 {
 public:
-    enum
-    {
-        NumberOfNodes = 10
-    };
+    // The kind this class samples; its node count comes from the kind table.
+    static constexpr CellTypes::CellType Type = CellTypes::QuadraticTetrahedra;
+    static constexpr uint64_t NumberOfNodes = CellKindNodes( Type );
 
     // N is the kind's own node count, not the volume's cell type: a volume of another kind must not
     // make the shape functions write past the arrays.
@@ -135,16 +136,9 @@ public:
     }
 };
 
-extern template class QuadraticTetrahedralCell<char>;
-extern template class QuadraticTetrahedralCell<short>;
-extern template class QuadraticTetrahedralCell<int>;
-extern template class QuadraticTetrahedralCell<long long>;
-extern template class QuadraticTetrahedralCell<unsigned char>;
-extern template class QuadraticTetrahedralCell<unsigned short>;
-extern template class QuadraticTetrahedralCell<unsigned int>;
-extern template class QuadraticTetrahedralCell<unsigned long long>;
-extern template class QuadraticTetrahedralCell<float>;
-extern template class QuadraticTetrahedralCell<double>;
+#define GLIM_EXTERN_CELL( T ) extern template class QuadraticTetrahedralCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_EXTERN_CELL )
+#undef GLIM_EXTERN_CELL
 
 } // end of namespace glim
 

@@ -4,15 +4,8 @@ namespace glim
 {
 
 // The ten node value types, compiled once here.
-template class QuadraticTriangleCell<char>;
-template class QuadraticTriangleCell<short>;
-template class QuadraticTriangleCell<int>;
-template class QuadraticTriangleCell<long long>;
-template class QuadraticTriangleCell<unsigned char>;
-template class QuadraticTriangleCell<unsigned short>;
-template class QuadraticTriangleCell<unsigned int>;
-template class QuadraticTriangleCell<unsigned long long>;
-template class QuadraticTriangleCell<float>;
-template class QuadraticTriangleCell<double>;
+#define GLIM_INSTANTIATE_CELL( T ) template class QuadraticTriangleCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_INSTANTIATE_CELL )
+#undef GLIM_INSTANTIATE_CELL
 
 } // end of namespace glim

@@ -3,6 +3,8 @@
 
 #include "core/numeric/Vector3.h"
 #include "server/cell/CellBase.h"
+#include "server/cell/CellKind.h"
+#include "server/object/ValueTypes.h"
 #include "server/cell/SurfaceCellGeometry.h"
 #include "server/cell/TriangleCell.h"
 #include "server/object/UnstructuredVolumeObject.h"
@@ -18,10 +20,9 @@ template <typename T>
 class QuadraticTriangleCell : public CellBase<T>
 {
 public:
-    enum
-    {
-        NumberOfNodes = 6
-    };
+    // The kind this class samples; its node count comes from the kind table.
+    static constexpr CellTypes::CellType Type = CellTypes::QuadraticTriangle;
+    static constexpr uint64_t NumberOfNodes = CellKindNodes( Type );
 
     explicit QuadraticTriangleCell( const UnstructuredVolumeObject* volume ): CellBase<T>( volume, NumberOfNodes )
     {
@@ -103,16 +104,9 @@ public:
     qiv::Vector3<float> gradient() override { return SurfaceCellGeometry::Normal( *this ); }
 };
 
-extern template class QuadraticTriangleCell<char>;
-extern template class QuadraticTriangleCell<short>;
-extern template class QuadraticTriangleCell<int>;
-extern template class QuadraticTriangleCell<long long>;
-extern template class QuadraticTriangleCell<unsigned char>;
-extern template class QuadraticTriangleCell<unsigned short>;
-extern template class QuadraticTriangleCell<unsigned int>;
-extern template class QuadraticTriangleCell<unsigned long long>;
-extern template class QuadraticTriangleCell<float>;
-extern template class QuadraticTriangleCell<double>;
+#define GLIM_EXTERN_CELL( T ) extern template class QuadraticTriangleCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_EXTERN_CELL )
+#undef GLIM_EXTERN_CELL
 
 } // end of namespace glim
 

@@ -4,15 +4,8 @@ namespace glim
 {
 
 // The ten node value types, compiled once here.
-template class SquareCell<char>;
-template class SquareCell<short>;
-template class SquareCell<int>;
-template class SquareCell<long long>;
-template class SquareCell<unsigned char>;
-template class SquareCell<unsigned short>;
-template class SquareCell<unsigned int>;
-template class SquareCell<unsigned long long>;
-template class SquareCell<float>;
-template class SquareCell<double>;
+#define GLIM_INSTANTIATE_CELL( T ) template class SquareCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_INSTANTIATE_CELL )
+#undef GLIM_INSTANTIATE_CELL
 
 } // end of namespace glim

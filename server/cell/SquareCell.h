@@ -3,6 +3,8 @@
 
 #include "core/numeric/Vector3.h"
 #include "server/cell/CellBase.h"
+#include "server/cell/CellKind.h"
+#include "server/object/ValueTypes.h"
 #include "server/cell/SurfaceCellGeometry.h"
 #include "server/object/UnstructuredVolumeObject.h"
 
@@ -17,10 +19,9 @@ template <typename T>
 class SquareCell : public CellBase<T>
 {
 public:
-    enum
-    {
-        NumberOfNodes = 4
-    };
+    // The kind this class samples; its node count comes from the kind table.
+    static constexpr CellTypes::CellType Type = CellTypes::Square;
+    static constexpr uint64_t NumberOfNodes = CellKindNodes( Type );
 
     explicit SquareCell( const UnstructuredVolumeObject* volume ): CellBase<T>( volume, NumberOfNodes )
     {
@@ -97,16 +98,9 @@ public:
     }
 };
 
-extern template class SquareCell<char>;
-extern template class SquareCell<short>;
-extern template class SquareCell<int>;
-extern template class SquareCell<long long>;
-extern template class SquareCell<unsigned char>;
-extern template class SquareCell<unsigned short>;
-extern template class SquareCell<unsigned int>;
-extern template class SquareCell<unsigned long long>;
-extern template class SquareCell<float>;
-extern template class SquareCell<double>;
+#define GLIM_EXTERN_CELL( T ) extern template class SquareCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_EXTERN_CELL )
+#undef GLIM_EXTERN_CELL
 
 } // end of namespace glim
 

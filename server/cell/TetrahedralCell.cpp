@@ -4,15 +4,8 @@
 namespace glim
 {
 
-template class TetrahedralCell<char>;
-template class TetrahedralCell<unsigned char>;
-template class TetrahedralCell<short>;
-template class TetrahedralCell<unsigned short>;
-template class TetrahedralCell<int>;
-template class TetrahedralCell<unsigned int>;
-template class TetrahedralCell<long long>;
-template class TetrahedralCell<unsigned long long>;
-template class TetrahedralCell<float>;
-template class TetrahedralCell<double>;
+#define GLIM_INSTANTIATE_CELL( T ) template class TetrahedralCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_INSTANTIATE_CELL )
+#undef GLIM_INSTANTIATE_CELL
 
 } // end of namespace glim

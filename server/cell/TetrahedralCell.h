@@ -2,6 +2,8 @@
 #define GLIM_CELL_TETRAHEDRAL_CELL_H
 
 #include "server/cell/CellBase.h"
+#include "server/cell/CellKind.h"
+#include "server/object/ValueTypes.h"
 
 #include <cmath>
 
@@ -16,10 +18,9 @@ class TetrahedralCell : public CellBase<T>
     typedef CellBase<T> Base;
 
 public:
-    enum
-    {
-        NumberOfNodes = 4
-    };
+    // The kind this class samples; its node count comes from the kind table.
+    static constexpr CellTypes::CellType Type = CellTypes::Tetrahedra;
+    static constexpr uint64_t NumberOfNodes = CellKindNodes( Type );
 
     // N is fixed at 4 rather than taken from the volume's cell type: a volume of another kind must
     // not make the shape functions write past the arrays.

@@ -4,15 +4,8 @@ namespace glim
 {
 
 // The ten node value types, compiled once here.
-template class TriangleCell<char>;
-template class TriangleCell<short>;
-template class TriangleCell<int>;
-template class TriangleCell<long long>;
-template class TriangleCell<unsigned char>;
-template class TriangleCell<unsigned short>;
-template class TriangleCell<unsigned int>;
-template class TriangleCell<unsigned long long>;
-template class TriangleCell<float>;
-template class TriangleCell<double>;
+#define GLIM_INSTANTIATE_CELL( T ) template class TriangleCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_INSTANTIATE_CELL )
+#undef GLIM_INSTANTIATE_CELL
 
 } // end of namespace glim

@@ -3,6 +3,8 @@
 
 #include "core/numeric/Vector3.h"
 #include "server/cell/CellBase.h"
+#include "server/cell/CellKind.h"
+#include "server/object/ValueTypes.h"
 #include "server/cell/SurfaceCellGeometry.h"
 #include "server/object/UnstructuredVolumeObject.h"
 
@@ -18,10 +20,9 @@ template <typename T>
 class TriangleCell : public CellBase<T>
 {
 public:
-    enum
-    {
-        NumberOfNodes = 3
-    };
+    // The kind this class samples; its node count comes from the kind table.
+    static constexpr CellTypes::CellType Type = CellTypes::Triangle;
+    static constexpr uint64_t NumberOfNodes = CellKindNodes( Type );
 
     // N is the kind's own node count, not the volume's cell type: a volume of another kind must not
     // make the shape functions write past the arrays.
@@ -130,16 +131,9 @@ public:
     }
 };
 
-extern template class TriangleCell<char>;
-extern template class TriangleCell<short>;
-extern template class TriangleCell<int>;
-extern template class TriangleCell<long long>;
-extern template class TriangleCell<unsigned char>;
-extern template class TriangleCell<unsigned short>;
-extern template class TriangleCell<unsigned int>;
-extern template class TriangleCell<unsigned long long>;
-extern template class TriangleCell<float>;
-extern template class TriangleCell<double>;
+#define GLIM_EXTERN_CELL( T ) extern template class TriangleCell<T>;
+GLIM_FOR_EACH_VALUE_TYPE( GLIM_EXTERN_CELL )
+#undef GLIM_EXTERN_CELL
 
 } // end of namespace glim
 

@@ -3,7 +3,7 @@
 
 #include "server/object/ObjectBase.h"
 #include "server/object/VolumeObjectBase.h"
-#include "server/synthesis/TransferFunction.h"
+#include "server/function/TransferFunction.h"
 
 namespace glim
 {

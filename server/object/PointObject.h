@@ -3,7 +3,7 @@
 
 #include "core/numeric/ValueArray.h"
 #include "server/object/GeometryObjectBase.h"
-#include "server/particle/common/FrequencyTable.h"
+#include "server/object/FrequencyTable.h"
 
 namespace glim
 {

@@ -2,6 +2,7 @@
 
 #include "core/utility/Message.h"
 #include "server/object/GeometryObjectBase.h"
+#include "server/object/ValueTypes.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,14 +12,6 @@ namespace glim
 
 namespace
 {
-
-bool IsKnownValueType( const qiv::AnyValueArray& values )
-{
-    return values.isTypeOf<char>() || values.isTypeOf<unsigned char>() || values.isTypeOf<short>() ||
-           values.isTypeOf<unsigned short>() || values.isTypeOf<int>() || values.isTypeOf<unsigned int>() ||
-           values.isTypeOf<long long>() || values.isTypeOf<unsigned long long>() || values.isTypeOf<float>() ||
-           values.isTypeOf<double>();
-}
 
 std::string Format( const char* format, ... ) __attribute__( ( format( printf, 1, 2 ) ) );
 
@@ -78,7 +71,7 @@ std::string UnstructuredVolumeObject::validationError() const
     if ( nnodes > 0 )
     {
         if ( m_veclen == 0 ) return "veclen is 0";
-        if ( !IsKnownValueType( m_values ) ) return "value array has no numeric element type";
+        if ( !IsValueType( m_values ) ) return "value array has no numeric element type";
         uint64_t value_count = 0;
         if ( __builtin_mul_overflow( nnodes, m_veclen, &value_count ) || m_values.size() < value_count )
         {
@@ -108,41 +101,11 @@ bool UnstructuredVolumeObject::validate() const
 
 std::string UnstructuredVolumeObject::cellTypeName( int type )
 {
-    switch ( type )
-    {
-    case Point: return "point";
-    case Triangle: return "triangle";
-    case Tetrahedra: return "tetrahedra";
-    case Pyramid: return "pyramid";
-    case Prism: return "prism";
-    case Hexahedra: return "hexahedra";
-    case QuadraticTriangle: return "triangle2";
-    case QuadraticTetrahedra: return "quadratic tetrahedra";
-    case Square: return "quadratic";
-    case QuadraticSquare: return "quadratic2";
-    case QuadraticHexahedra: return "quadratic hexahedra";
-    default: return "unknown cell type";
-    }
+    const CellKind* kind = FindCellKind( type );
+    return kind ? kind->name : "unknown cell type";
 }
 
-uint64_t UnstructuredVolumeObject::NumberOfCellNodes( int type )
-{
-    switch ( type )
-    {
-    case Point: return 1;
-    case Triangle: return 3;
-    case Tetrahedra: return 4;
-    case Pyramid: return 5;
-    case Prism: return 6;
-    case Hexahedra: return 8;
-    case QuadraticTriangle: return 6;
-    case QuadraticTetrahedra: return 10;
-    case Square: return 4;
-    case QuadraticSquare: return 8;
-    case QuadraticHexahedra: return 20;
-    default: return 0;
-    }
-}
+uint64_t UnstructuredVolumeObject::NumberOfCellNodes( int type ) { return CellKindNodes( type ); }
 
 std::ostream& operator<<( std::ostream& os, const UnstructuredVolumeObject& object )
 {

@@ -1,6 +1,7 @@
 #include "server/object/VolumeObjectBase.h"
 
 #include "core/utility/Message.h"
+#include "server/object/ValueTypes.h"
 
 #include <cmath>
 #include <limits>
@@ -138,17 +139,10 @@ void VolumeObjectBase::updateMinMaxValues()
     double lo = 0.0;
     double hi = 0.0;
     bool done = false;
-    if ( m_values.isTypeOf<char>() ) done = ValueRange<char>( m_values, m_veclen, nnodes, &lo, &hi );
-    else if ( m_values.isTypeOf<short>() ) done = ValueRange<short>( m_values, m_veclen, nnodes, &lo, &hi );
-    else if ( m_values.isTypeOf<int>() ) done = ValueRange<int>( m_values, m_veclen, nnodes, &lo, &hi );
-    else if ( m_values.isTypeOf<long long>() ) done = ValueRange<long long>( m_values, m_veclen, nnodes, &lo, &hi );
-    else if ( m_values.isTypeOf<unsigned char>() ) done = ValueRange<unsigned char>( m_values, m_veclen, nnodes, &lo, &hi );
-    else if ( m_values.isTypeOf<unsigned short>() ) done = ValueRange<unsigned short>( m_values, m_veclen, nnodes, &lo, &hi );
-    else if ( m_values.isTypeOf<unsigned int>() ) done = ValueRange<unsigned int>( m_values, m_veclen, nnodes, &lo, &hi );
-    else if ( m_values.isTypeOf<unsigned long long>() )
-        done = ValueRange<unsigned long long>( m_values, m_veclen, nnodes, &lo, &hi );
-    else if ( m_values.isTypeOf<float>() ) done = ValueRange<float>( m_values, m_veclen, nnodes, &lo, &hi );
-    else if ( m_values.isTypeOf<double>() ) done = ValueRange<double>( m_values, m_veclen, nnodes, &lo, &hi );
+    VisitValueType( m_values, [&]( auto tag ) {
+        typedef typename decltype( tag )::Type T;
+        done = ValueRange<T>( m_values, m_veclen, nnodes, &lo, &hi );
+    } );
     if ( !done ) return;
     this->setMinMaxValues( lo, hi );
 }

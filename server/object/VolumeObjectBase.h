@@ -3,8 +3,9 @@
 
 #include "core/numeric/AnyValueArray.h"
 #include "core/numeric/ValueArray.h"
+#include "server/cell/CellKind.h"
 #include "server/object/ObjectBase.h"
-#include "server/synthesis/CoordinateSynthesis.h"
+#include "server/function/CoordinateSynthesis.h"
 
 #include <cstdint>
 #include <string>
@@ -14,29 +15,14 @@ namespace glim
 
 // A volume given by node coordinates and node values of a run-time element type. Values with several
 // components are component-major: component k of node n is entry k x (number of nodes) + n.
-class VolumeObjectBase : public ObjectBase
+// The cell kinds' enumerators (Tetrahedra, the type CellType) come from the kind table.
+class VolumeObjectBase : public ObjectBase, public CellTypes
 {
 public:
     enum VolumeType
     {
         UnknownVolumeType = 0,
         Unstructured = 1
-    };
-
-    enum CellType
-    {
-        UnknownCellType = 0,
-        Point = 1,
-        Triangle = 3,
-        Tetrahedra = 4,
-        Pyramid = 5,
-        Prism = 6,
-        Hexahedra = 8,
-        QuadraticTriangle = 9,
-        QuadraticTetrahedra = 10,
-        Square = 11,
-        QuadraticSquare = 12,
-        QuadraticHexahedra = 20
     };
 
     VolumeObjectBase();

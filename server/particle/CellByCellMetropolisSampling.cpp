@@ -1,12 +1,6 @@
 #include "server/particle/CellByCellMetropolisSampling.h"
 
 #include "core/utility/Message.h"
-#include "server/cell/HexahedralCell.h"
-#include "server/cell/PrismaticCell.h"
-#include "server/cell/PyramidalCell.h"
-#include "server/cell/QuadraticHexahedralCell.h"
-#include "server/cell/QuadraticTetrahedralCell.h"
-#include "server/cell/TetrahedralCell.h"
 #include "server/particle/CellByCellParticleGenerator.h"
 #include "server/particle/CoordinateExpressions.h"
 #include "server/particle/SamplerMapping.h"
@@ -93,23 +87,6 @@ struct ParticleRecord
     float normal[3];
 };
 
-// The solid kinds only: the chain over the density map needs a value gradient, which the planar kinds
-// do not have.
-template <typename T>
-CellBase<T>* CreateSolidCell( const UnstructuredVolumeObject* volume )
-{
-    switch ( volume->cellType() )
-    {
-    case VolumeObjectBase::Tetrahedra: return new TetrahedralCell<T>( volume );
-    case VolumeObjectBase::Pyramid: return new PyramidalCell<T>( volume );
-    case VolumeObjectBase::Prism: return new PrismaticCell<T>( volume );
-    case VolumeObjectBase::Hexahedra: return new HexahedralCell<T>( volume );
-    case VolumeObjectBase::QuadraticTetrahedra: return new QuadraticTetrahedralCell<T>( volume );
-    case VolumeObjectBase::QuadraticHexahedra: return new QuadraticHexahedralCell<T>( volume );
-    default: return nullptr;
-    }
-}
-
 } // namespace
 
 CellByCellMetropolisSampling::CellByCellMetropolisSampling( const qiv::Camera* camera, ObjectBase* object,
@@ -176,6 +153,7 @@ void CellByCellMetropolisSampling::mapping( const qiv::Camera& camera, Unstructu
 template <typename T>
 void CellByCellMetropolisSampling::sampleOverDensityMap( const UnstructuredVolumeObject& volume )
 {
+    // The solid kinds only: the chain needs a value gradient, which the planar kinds do not have.
     std::unique_ptr<CellBase<T>> cell( CreateSolidCell<T>( &volume ) );
     if ( !cell )
     {
@@ -312,8 +290,8 @@ void CellByCellMetropolisSampling::generate_particles<float>( const Unstructured
     const float particle_density = m_particle_density;
     const bool batch = m_batch_mode;
     frame.run( [&]( SamplingFrame::Slot& slot, const uint32_t c ) {
-        SamplingFrame::Cell& a = *slot.a;
-        SamplingFrame::Cell& b = *slot.b;
+        SamplingFrame::Cell& a = *slot.cell;
+        SamplingFrame::Cell& b = *slot.opacity_cell;
         TransferFunctionSynthesizer& s = *slot.synthesizer;
         const float k = s.densityScale();
         const float alpha_max = s.maxOpacity();

@@ -6,8 +6,8 @@
 #include "server/object/MapperBase.h"
 #include "server/object/PointObject.h"
 #include "server/object/UnstructuredVolumeObject.h"
-#include "server/particle/common/CropRegion.h"
-#include "server/synthesis/TransferFunction.h"
+#include "server/object/CropRegion.h"
+#include "server/function/TransferFunction.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "core/numeric/LookAtMatrix.h"
 #include "core/numeric/Matrix44.h"
 #include "core/utility/Message.h"
+#include "server/object/ValueTypes.h"
 
 #include <memory>
 #include <new>
@@ -56,7 +57,7 @@ double SumVolumes( const UnstructuredVolumeObject* volume )
 {
     const int nthreads = MaxThreads();
     std::vector<std::unique_ptr<CellBase<T>>> cells( static_cast<size_t>( nthreads ) );
-    for ( int t = 0; t < nthreads; ++t ) cells[t].reset( CellByCellParticleGenerator::CreateCell<T>( volume ) );
+    for ( int t = 0; t < nthreads; ++t ) cells[t].reset( CreateCell<T>( volume ) );
     // 64-bit loop: the count is not narrowed (the cells take indices below 2^32).
     const int64_t ncells = static_cast<int64_t>( volume->numberOfCells() );
     double sum = 0.0;
@@ -243,22 +244,15 @@ double CellByCellParticleGenerator::CalculateTotalVolume( const VolumeObjectBase
 {
     if ( !volume || volume->volumeType() != VolumeObjectBase::Unstructured ) return 0.0;
     const UnstructuredVolumeObject* v = static_cast<const UnstructuredVolumeObject*>( volume );
-    if ( !HasCellKind( v->cellType() ) )
+    if ( !HasCellClass( v->cellType() ) )
     {
         QIV_ERROR( "Unsupported cell type." );
         return 0.0;
     }
     const qiv::AnyValueArray& values = v->values();
-    if ( values.isTypeOf<float>() ) return SumVolumes<float>( v );
-    if ( values.isTypeOf<char>() ) return SumVolumes<char>( v );
-    if ( values.isTypeOf<short>() ) return SumVolumes<short>( v );
-    if ( values.isTypeOf<int>() ) return SumVolumes<int>( v );
-    if ( values.isTypeOf<long long>() ) return SumVolumes<long long>( v );
-    if ( values.isTypeOf<unsigned char>() ) return SumVolumes<unsigned char>( v );
-    if ( values.isTypeOf<unsigned short>() ) return SumVolumes<unsigned short>( v );
-    if ( values.isTypeOf<unsigned int>() ) return SumVolumes<unsigned int>( v );
-    if ( values.isTypeOf<unsigned long long>() ) return SumVolumes<unsigned long long>( v );
-    if ( values.isTypeOf<double>() ) return SumVolumes<double>( v );
+    double sum = 0.0;
+    const bool known = VisitValueType( values, [&]( auto tag ) { sum = SumVolumes<typename decltype( tag )::Type>( v ); } );
+    if ( known ) return sum;
     QIV_ERROR( "Unsupported data type '%s'.", values.typeInfo() ? values.typeInfo()->typeName() : "unknown" );
     return 0.0;
 }

@@ -4,17 +4,7 @@
 #include "core/numeric/ValueArray.h"
 #include "core/visual/Camera.h"
 #include "core/visual/OpacityMap.h"
-#include "server/cell/CellBase.h"
-#include "server/cell/HexahedralCell.h"
-#include "server/cell/PrismaticCell.h"
-#include "server/cell/PyramidalCell.h"
-#include "server/cell/QuadraticHexahedralCell.h"
-#include "server/cell/QuadraticSquareCell.h"
-#include "server/cell/QuadraticTetrahedralCell.h"
-#include "server/cell/QuadraticTriangleCell.h"
-#include "server/cell/SquareCell.h"
-#include "server/cell/TetrahedralCell.h"
-#include "server/cell/TriangleCell.h"
+#include "server/cell/CellFactory.h"
 #include "server/object/ObjectBase.h"
 #include "server/object/UnstructuredVolumeObject.h"
 #include "server/object/VolumeObjectBase.h"
@@ -60,44 +50,6 @@ public:
 
     // Sum of the cell volumes (areas for the planar kinds); 0 for no cells or an unsupported kind.
     static double CalculateTotalVolume( const VolumeObjectBase* volume );
-
-    static bool HasCellKind( const int type )
-    {
-        switch ( type )
-        {
-        case VolumeObjectBase::Triangle:
-        case VolumeObjectBase::Tetrahedra:
-        case VolumeObjectBase::Pyramid:
-        case VolumeObjectBase::Prism:
-        case VolumeObjectBase::Hexahedra:
-        case VolumeObjectBase::QuadraticTriangle:
-        case VolumeObjectBase::QuadraticTetrahedra:
-        case VolumeObjectBase::Square:
-        case VolumeObjectBase::QuadraticSquare:
-        case VolumeObjectBase::QuadraticHexahedra: return true;
-        default: return false;
-        }
-    }
-
-    // A cell object of the volume's kind, or null for a kind that has none.
-    template <typename T>
-    static CellBase<T>* CreateCell( const UnstructuredVolumeObject* volume )
-    {
-        switch ( volume->cellType() )
-        {
-        case VolumeObjectBase::Triangle: return new TriangleCell<T>( volume );
-        case VolumeObjectBase::Tetrahedra: return new TetrahedralCell<T>( volume );
-        case VolumeObjectBase::Pyramid: return new PyramidalCell<T>( volume );
-        case VolumeObjectBase::Prism: return new PrismaticCell<T>( volume );
-        case VolumeObjectBase::Hexahedra: return new HexahedralCell<T>( volume );
-        case VolumeObjectBase::QuadraticTriangle: return new QuadraticTriangleCell<T>( volume );
-        case VolumeObjectBase::QuadraticTetrahedra: return new QuadraticTetrahedralCell<T>( volume );
-        case VolumeObjectBase::Square: return new SquareCell<T>( volume );
-        case VolumeObjectBase::QuadraticSquare: return new QuadraticSquareCell<T>( volume );
-        case VolumeObjectBase::QuadraticHexahedra: return new QuadraticHexahedralCell<T>( volume );
-        default: return nullptr;
-        }
-    }
 
 private:
     // Subpixel length at the depth of the object centre.

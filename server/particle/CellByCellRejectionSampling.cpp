@@ -59,20 +59,6 @@ void ReportGivenUp( const uint32_t index, const uint64_t placed, const uint64_t 
                index, static_cast<uint64_t>( CellByCellRejectionSampling::MaxRejections ), placed, count );
 }
 
-bool IsSolidKind( const int type )
-{
-    switch ( type )
-    {
-    case VolumeObjectBase::Tetrahedra:
-    case VolumeObjectBase::Pyramid:
-    case VolumeObjectBase::Prism:
-    case VolumeObjectBase::Hexahedra:
-    case VolumeObjectBase::QuadraticTetrahedra:
-    case VolumeObjectBase::QuadraticHexahedra: return true;
-    default: return false;
-    }
-}
-
 // Node values compared in their own type; plain char as signed, as the cells read it.
 template <typename T>
 struct Compared
@@ -276,7 +262,7 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
 
     // Every cell, cropped or not, takes part in the bound.
     const auto first_pass = [&]( SamplingFrame::Slot& slot, const uint32_t c ) {
-        SamplingFrame::Cell& a = *slot.a;
+        SamplingFrame::Cell& a = *slot.cell;
         a.bind( c, 0 );
         const float rho = cell_density( *slot.synthesizer, a, c, a.vertices()[0] );
         float current = max_density.load( std::memory_order_relaxed );
@@ -286,8 +272,8 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
     };
 
     const auto second_pass = [&]( SamplingFrame::Slot& slot, const uint32_t c ) {
-        SamplingFrame::Cell& a = *slot.a;
-        SamplingFrame::Cell& b = *slot.b;
+        SamplingFrame::Cell& a = *slot.cell;
+        SamplingFrame::Cell& b = *slot.opacity_cell;
         TransferFunctionSynthesizer& s = *slot.synthesizer;
         a.bind( c, 0 );
         b.bind( c, 0 );
@@ -355,12 +341,12 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
 template <typename T>
 void CellByCellRejectionSampling::generate_particles( const UnstructuredVolumeObject& volume )
 {
-    if ( !IsSolidKind( volume.cellType() ) )
+    if ( !IsSolidCellType( volume.cellType() ) )
     {
         QIV_ERROR( "Unsupported cell type." );
         return;
     }
-    std::unique_ptr<CellBase<T>> cell( CellByCellParticleGenerator::CreateCell<T>( &volume ) );
+    std::unique_ptr<CellBase<T>> cell( CreateCell<T>( &volume ) );
     const qiv::ColorMap color_map( m_transfer_function.colorMap() );
 
     CoordinateExpressions expressions;

@@ -8,8 +8,8 @@
 #include "server/cell/CellBase.h"
 #include "server/object/UnstructuredVolumeObject.h"
 #include "server/particle/CoordinateExpressions.h"
-#include "server/particle/common/CropRegion.h"
-#include "server/synthesis/TransferFunction.h"
+#include "server/object/CropRegion.h"
+#include "server/function/TransferFunction.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
 #include <cstdint>

@@ -120,7 +120,7 @@ template <typename T>
 void CellByCellUniformSampling::generate_particles( const UnstructuredVolumeObject& volume )
 {
     // All ten kinds: the planar ones take their surface normal as gradient.
-    std::unique_ptr<CellBase<T>> cell( CellByCellParticleGenerator::CreateCell<T>( &volume ) );
+    std::unique_ptr<CellBase<T>> cell( CreateCell<T>( &volume ) );
     if ( !cell )
     {
         QIV_ERROR( "Unsupported cell type." );
@@ -191,7 +191,7 @@ void CellByCellUniformSampling::generate_particles<float>( const UnstructuredVol
     // case drives the sampling, as for the other value types.
     if ( !m_transfer_function_synthesizer )
     {
-        std::unique_ptr<CellBase<float>> cell( CellByCellParticleGenerator::CreateCell<float>( &volume ) );
+        std::unique_ptr<CellBase<float>> cell( CreateCell<float>( &volume ) );
         if ( !cell )
         {
             QIV_ERROR( "Unsupported cell type." );
@@ -221,8 +221,8 @@ void CellByCellUniformSampling::generate_particles<float>( const UnstructuredVol
     const float particle_density = m_particle_density;
     const bool batch = m_batch_mode;
     frame.run( [&]( SamplingFrame::Slot& slot, const uint32_t c ) {
-        SamplingFrame::Cell& a = *slot.a;
-        SamplingFrame::Cell& b = *slot.b;
+        SamplingFrame::Cell& a = *slot.cell;
+        SamplingFrame::Cell& b = *slot.opacity_cell;
         TransferFunctionSynthesizer& s = *slot.synthesizer;
         a.bind( c, 0 );
         b.bind( c, 0 );

@@ -1,6 +1,6 @@
 #include "server/particle/CoordinateExpressions.h"
 
-#include "server/synthesis/FunctionParser.h"
+#include "server/function/FunctionParser.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
 #include <cstdlib>

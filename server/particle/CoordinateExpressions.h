@@ -2,9 +2,9 @@
 #define GLIM_PARTICLE_COORDINATE_EXPRESSIONS_H
 
 #include "server/cell/CellBase.h"
-#include "server/synthesis/CompiledFunction.h"
-#include "server/synthesis/CoordinateSynthesis.h"
-#include "server/synthesis/Function.h"
+#include "server/function/CompiledFunction.h"
+#include "server/function/CoordinateSynthesis.h"
+#include "server/function/Function.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
 #include <cstdint>

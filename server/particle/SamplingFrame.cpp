@@ -83,9 +83,9 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
         try
         {
             std::unique_ptr<Slot> slot( new Slot() );
-            slot->a.reset( CellByCellParticleGenerator::CreateCell<float>( &m_volume ) );
-            slot->b.reset( CellByCellParticleGenerator::CreateCell<float>( &m_volume ) );
-            if ( !slot->a || !slot->b )
+            slot->cell.reset( CreateCell<float>( &m_volume ) );
+            slot->opacity_cell.reset( CreateCell<float>( &m_volume ) );
+            if ( !slot->cell || !slot->opacity_cell )
             {
                 unsupported.store( true );
                 return;

@@ -66,8 +66,10 @@ public:
     // Everything one thread works on; no thread touches another's.
     struct Slot
     {
-        std::unique_ptr<Cell> a;
-        std::unique_ptr<Cell> b;
+        // The cell being sampled: positions, colours and opacities are taken in it.
+        std::unique_ptr<Cell> cell;
+        // The same cell with its node values replaced by node opacities: its gradient gives the normals.
+        std::unique_ptr<Cell> opacity_cell;
         std::unique_ptr<TransferFunctionSynthesizer> synthesizer;
         CoordinateExpressions expressions;
         Particles particles;

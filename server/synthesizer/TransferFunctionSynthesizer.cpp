@@ -1,6 +1,6 @@
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
-#include "server/synthesis/FunctionParser.h"
+#include "server/function/FunctionParser.h"
 
 #include <cmath>
 #include <cstdio>

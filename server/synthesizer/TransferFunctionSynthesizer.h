@@ -2,10 +2,10 @@
 #define GLIM_SYNTHESIZER_TRANSFER_FUNCTION_SYNTHESIZER_H
 
 #include "server/cell/CellBase.h"
-#include "server/synthesis/CompiledFunction.h"
-#include "server/synthesis/Function.h"
-#include "server/synthesis/TransferFunction.h"
-#include "server/synthesis/VariableRange.h"
+#include "server/function/CompiledFunction.h"
+#include "server/function/Function.h"
+#include "server/function/TransferFunction.h"
+#include "server/function/VariableRange.h"
 
 #include "core/numeric/Vector3.h"
 

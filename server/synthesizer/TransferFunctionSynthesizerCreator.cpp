@@ -6,8 +6,8 @@
 #include "server/app/FilterInformationFile.h"
 #include "server/app/ParameterFileReader.h"
 
-#include "server/synthesis/ExtendedTransferFunction.h"
-#include "server/synthesis/ExtendedTransferFunctionParameter.h"
+#include "server/function/ExtendedTransferFunction.h"
+#include "server/function/ExtendedTransferFunctionParameter.h"
 
 #include "core/utility/Message.h"
 #include "core/visual/ColorMap.h"

@@ -1,9 +1,9 @@
 #ifndef GLIM_SYNTHESIZER_TRANSFER_FUNCTION_SYNTHESIZER_CREATOR_H
 #define GLIM_SYNTHESIZER_TRANSFER_FUNCTION_SYNTHESIZER_CREATOR_H
 
-#include "server/synthesis/NamedTransferFunction.h"
-#include "server/synthesis/NamedTransferFunctionParameter.h"
-#include "server/synthesis/TransferFunction.h"
+#include "server/function/NamedTransferFunction.h"
+#include "server/function/NamedTransferFunctionParameter.h"
+#include "server/function/TransferFunction.h"
 
 #include "core/numeric/ValueArray.h"
 

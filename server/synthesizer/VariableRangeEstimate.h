@@ -1,7 +1,7 @@
 #ifndef GLIM_SYNTHESIZER_VARIABLE_RANGE_ESTIMATE_H
 #define GLIM_SYNTHESIZER_VARIABLE_RANGE_ESTIMATE_H
 
-#include "server/synthesis/VariableRange.h"
+#include "server/function/VariableRange.h"
 
 class FilterInformationList;
 class TransferFunctionSynthesizer;

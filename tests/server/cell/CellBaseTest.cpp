@@ -3,6 +3,7 @@
 #include "server/cell/Xorshift128.h"
 
 #include "tests/server/cell/CellTestVolume.h"
+#include "tests/server/ValueTypeCases.h"
 
 #include <gtest/gtest.h>
 
@@ -239,9 +240,7 @@ class LinearFieldTest : public testing::Test
 {
 };
 
-typedef testing::Types<char, unsigned char, short, unsigned short, int, unsigned int, long long, unsigned long long, float,
-                       double>
-    ValueTypes;
+typedef valuetypes::All ValueTypes;
 TYPED_TEST_SUITE( LinearFieldTest, ValueTypes );
 
 TYPED_TEST( LinearFieldTest, InterpolatesAndDifferentiatesExactly )

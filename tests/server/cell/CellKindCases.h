@@ -2,22 +2,13 @@
 #define GLIM_TESTS_CELL_KIND_CASES_H
 
 // One row per cell kind for the property tables of the cell tests. A kind joins every table by adding
-// its row to KindCases() and its class to MakeCell.
+// its row to KindCases(); its class comes from the cell factory.
 
 #include "core/numeric/AnyValueArray.h"
 #include "core/numeric/ValueArray.h"
 #include "core/numeric/Vector3.h"
 #include "server/cell/CellBase.h"
-#include "server/cell/HexahedralCell.h"
-#include "server/cell/PrismaticCell.h"
-#include "server/cell/PyramidalCell.h"
-#include "server/cell/QuadraticHexahedralCell.h"
-#include "server/cell/QuadraticSquareCell.h"
-#include "server/cell/QuadraticTetrahedralCell.h"
-#include "server/cell/QuadraticTriangleCell.h"
-#include "server/cell/SquareCell.h"
-#include "server/cell/TetrahedralCell.h"
-#include "server/cell/TriangleCell.h"
+#include "server/cell/CellFactory.h"
 #include "server/object/UnstructuredVolumeObject.h"
 
 #include <algorithm>
@@ -37,20 +28,7 @@ typedef glim::VolumeObjectBase::CellType CellType;
 template <typename T>
 std::unique_ptr<glim::CellBase<T>> MakeCell( const CellType type, const glim::UnstructuredVolumeObject* volume )
 {
-    switch ( type )
-    {
-    case glim::VolumeObjectBase::Tetrahedra: return std::make_unique<glim::TetrahedralCell<T>>( volume );
-    case glim::VolumeObjectBase::QuadraticTetrahedra: return std::make_unique<glim::QuadraticTetrahedralCell<T>>( volume );
-    case glim::VolumeObjectBase::Hexahedra: return std::make_unique<glim::HexahedralCell<T>>( volume );
-    case glim::VolumeObjectBase::QuadraticHexahedra: return std::make_unique<glim::QuadraticHexahedralCell<T>>( volume );
-    case glim::VolumeObjectBase::Prism: return std::make_unique<glim::PrismaticCell<T>>( volume );
-    case glim::VolumeObjectBase::Pyramid: return std::make_unique<glim::PyramidalCell<T>>( volume );
-    case glim::VolumeObjectBase::Triangle: return std::make_unique<glim::TriangleCell<T>>( volume );
-    case glim::VolumeObjectBase::QuadraticTriangle: return std::make_unique<glim::QuadraticTriangleCell<T>>( volume );
-    case glim::VolumeObjectBase::Square: return std::make_unique<glim::SquareCell<T>>( volume );
-    case glim::VolumeObjectBase::QuadraticSquare: return std::make_unique<glim::QuadraticSquareCell<T>>( volume );
-    default: return nullptr;
-    }
+    return std::unique_ptr<glim::CellBase<T>>( glim::CreateCell<T>( type, volume ) );
 }
 
 // Reference elements, for membership and for the share of the element in a bin of the unit cube.

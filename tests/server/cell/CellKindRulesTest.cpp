@@ -3,6 +3,7 @@
 
 #include "tests/server/cell/CellKindCases.h"
 #include "tests/server/cell/CellTestVolume.h"
+#include "tests/server/ValueTypeCases.h"
 
 #include <gtest/gtest.h>
 
@@ -286,9 +287,7 @@ class CellKindValueTypes : public ::testing::Test
 {
 };
 
-typedef ::testing::Types<char, unsigned char, short, unsigned short, int, unsigned int, long long, unsigned long long,
-                         float, double>
-    ValueTypes;
+typedef valuetypes::All ValueTypes;
 TYPED_TEST_SUITE( CellKindValueTypes, ValueTypes );
 
 TYPED_TEST( CellKindValueTypes, SameGeometryAndValuesForEveryType )

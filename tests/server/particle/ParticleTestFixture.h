@@ -5,8 +5,9 @@
 #include "server/cell/CellBase.h"
 #include "server/object/UnstructuredVolumeObject.h"
 #include "server/particle/SamplerRandom.h"
-#include "server/synthesis/TransferFunction.h"
+#include "server/function/TransferFunction.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
+#include "tests/server/ValueTypeCases.h"
 
 #include <gtest/gtest.h>
 
@@ -176,9 +177,7 @@ private:
     glim::Xorshift128 m_cells;
 };
 
-typedef testing::Types<char, short, int, long long, unsigned char, unsigned short, unsigned int, unsigned long long,
-                       double>
-    NonFloatTypes;
+typedef valuetypes::AllButFloat NonFloatTypes;
 
 } // namespace particle_test
 

@@ -8,8 +8,8 @@
 #include "server/object/UnstructuredVolumeObject.h"
 #include "server/particle/CellByCellRejectionSampling.h"
 #include "server/particle/SamplerRandom.h"
-#include "server/particle/common/CropRegion.h"
-#include "server/synthesis/TransferFunction.h"
+#include "server/object/CropRegion.h"
+#include "server/function/TransferFunction.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
 #include <array>

@@ -1,0 +1,25 @@
+#ifndef GLIM_FUNCTION_FUNCTION_CORE_OP_SIN_H
+#define GLIM_FUNCTION_FUNCTION_CORE_OP_SIN_H
+
+#include "server/function/FunctionCoreUnary.h"
+
+namespace FuncParser
+{
+
+class FunctionCore_opSin : public FunctionCoreUnary<FunctionCore_opSin>
+{
+public:
+    using FunctionCoreUnary::FunctionCoreUnary;
+
+private:
+    friend class FunctionCoreUnary<FunctionCore_opSin>;
+
+    static const char* Prefix();
+    static double Apply( double u );
+    static double Chain( double u, double du );
+    FunctionCore* chainTree( FunctionCore* du );
+};
+
+} // end of namespace FuncParser
+
+#endif

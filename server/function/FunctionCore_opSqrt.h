@@ -1,0 +1,25 @@
+#ifndef GLIM_FUNCTION_FUNCTION_CORE_OP_SQRT_H
+#define GLIM_FUNCTION_FUNCTION_CORE_OP_SQRT_H
+
+#include "server/function/FunctionCoreUnary.h"
+
+namespace FuncParser
+{
+
+class FunctionCore_opSqrt : public FunctionCoreUnary<FunctionCore_opSqrt>
+{
+public:
+    using FunctionCoreUnary::FunctionCoreUnary;
+
+private:
+    friend class FunctionCoreUnary<FunctionCore_opSqrt>;
+
+    static const char* Prefix();
+    static double Apply( double u );
+    static double Chain( double u, double du );
+    FunctionCore* chainTree( FunctionCore* du );
+};
+
+} // end of namespace FuncParser
+
+#endif

@@ -1,0 +1,9 @@
+#include "server/function/NamedTransferFunction.h"
+
+NamedTransferFunction::NamedTransferFunction(): TransferFunctionNames( ExpressionKind )
+{
+}
+
+NamedTransferFunction::~NamedTransferFunction()
+{
+}

@@ -1,0 +1,66 @@
+#include "server/object/FrequencyTable.h"
+
+#include <algorithm>
+
+namespace glim
+{
+
+FrequencyTable::FrequencyTable(): m_min_value( 0.0 ), m_max_value( 0.0 ), m_nbins( 0 ), m_bin_counts() {}
+
+const char* FrequencyTable::className() const { return "glim::FrequencyTable"; }
+
+FrequencyTable::~FrequencyTable() { m_bin_counts.release(); }
+
+void FrequencyTable::setRange( double minimum, double maximum )
+{
+    m_min_value = minimum;
+    m_max_value = maximum;
+}
+
+void FrequencyTable::setNumberOfBins( uint64_t n ) { m_nbins = n; }
+
+void FrequencyTable::allocateBins()
+{
+    uint64_t* counts = m_bin_counts.allocate( m_nbins );
+    for ( uint64_t i = 0; i < m_nbins; ++i ) counts[i] = 0;
+}
+
+void FrequencyTable::create( const qiv::ValueArray<float>& values )
+{
+    // Without bins, or with N raised after the counters were made, every index could miss the
+    // counters: count nothing rather than write outside them.
+    if ( m_nbins == 0 || m_bin_counts.size() < m_nbins || !m_bin_counts.data() ) return;
+
+    const uint64_t last = m_nbins - 1;
+    const double width = ( m_max_value - m_min_value ) / static_cast<double>( last );
+    uint64_t* counts = m_bin_counts.data();
+    const uint64_t n = values.size();
+    for ( uint64_t i = 0; i < n; ++i )
+    {
+        const double v = static_cast<double>( values[i] );
+        if ( !( v >= m_min_value && v <= m_max_value ) ) continue;
+        const double q = ( v - m_min_value ) / width;
+        // A NaN quotient comes from 0/0 (minimum = maximum, or one bin over an empty range) or
+        // infinite ends: bin 0. The clamp keeps the conversion defined; in range it changes nothing.
+        uint64_t index = 0;
+        if ( q >= static_cast<double>( last ) ) index = last;
+        else if ( q > 0.0 ) index = static_cast<uint64_t>( q );
+        ++counts[index];
+    }
+}
+
+void FrequencyTable::addCounts( const FrequencyTable& other )
+{
+    uint64_t* counts = m_bin_counts.data();
+    if ( !counts || !other.m_bin_counts.data() ) return;
+    const uint64_t n = std::min( m_bin_counts.size(), other.m_bin_counts.size() );
+    for ( uint64_t i = 0; i < n; ++i ) counts[i] += other.m_bin_counts[i];
+}
+
+uint64_t FrequencyTable::binCount( uint64_t index ) const
+{
+    if ( index >= m_bin_counts.size() ) return 0;
+    return m_bin_counts[index];
+}
+
+} // end of namespace glim

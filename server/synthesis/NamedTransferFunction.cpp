@@ -1,9 +1,0 @@
-#include "server/synthesis/NamedTransferFunction.h"
-
-NamedTransferFunction::NamedTransferFunction(): TransferFunctionNames( ExpressionKind )
-{
-}
-
-NamedTransferFunction::~NamedTransferFunction()
-{
-}
