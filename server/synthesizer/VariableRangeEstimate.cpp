@@ -2,7 +2,7 @@
 
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
-#include "server/app/FilterInformationList.h"
+#include "server/data/FilterInformationList.h"
 
 #include <cfloat>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "server/synthesizer/TransferFunctionSynthesizerCreator.h"
 
 #include "server/app/ClientMessage.h"
-#include "server/app/FilterInformationList.h"
+#include "server/data/FilterInformationList.h"
 #include "server/app/ParameterFileReader.h"
 
 #include <gtest/gtest.h>
