@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all deps configure build test test-plain test-asan bench clean
+.PHONY: all deps configure build test test-plain test-asan bench clean fuzz fuzz-build fuzz-smoke
 
 all: build
 
@@ -34,5 +34,26 @@ bench: build
 		case "$$b" in *bench_particle_*) continue;; esac; [ -x "$$b" ] && "$$b"; done
 	$(BUILD)/bench/bench_particle_speedup $(BUILD)/bench
 
+# The fuzz set: a separate clang build of the fuzz targets and the libraries they need, instrumented
+# for libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer. `make fuzz` runs every target for
+# FUZZ_SECONDS (FUZZ_TARGETS="a b" picks some); `make fuzz-smoke` is the short fixed run of CI.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_RUNS ?= 20000
+FUZZ_TARGETS ?=
+
+fuzz-build:
+	./scripts/install-clang.sh
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIM_FUZZ=ON \
+		-DGLIM_BUILD_TESTS=OFF -DGLIM_BUILD_BENCH=OFF -DGLIM_WITH_VTK=OFF -DGLIM_WITH_OPENMP=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+
+fuzz: fuzz-build
+	FUZZ_OPTIONS="-max_total_time=$(FUZZ_SECONDS)" ./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
+
+# Every seed and regression input, then a fixed number of mutations from a fixed seed.
+fuzz-smoke: fuzz-build
+	FUZZ_OPTIONS="-seed=1 -runs=$(FUZZ_SMOKE_RUNS)" ./fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when they are missing.
+# Installs the Debian packages the build and the tests need, or the packages named, when missing.
 set -e
 PKGS="build-essential cmake pkg-config libtinyxml-dev libvtk9-dev libgtest-dev libbenchmark-dev python3-vtk9 python3-meshio"
+[ $# -gt 0 ] && PKGS="$*"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
