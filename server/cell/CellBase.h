@@ -127,21 +127,24 @@ public:
         return p;
     }
 
-    // Global position of the current local point; the argument is not used.
+    // Global position of the current local point; the argument is not used. The weights multiply the
+    // nodes' offsets from node 0, which is added last: the sum then rounds with the cell's size, not with
+    // its distance from the origin, so a point of the cell cannot be carried past one of its faces.
     virtual qiv::Vector3<float> localToGlobal( const qiv::Vector3<float>& local ) const
     {
         (void)local;
+        const qiv::Vector3<float>& origin = m_vertices[0];
         float x = 0.0f;
         float y = 0.0f;
         float z = 0.0f;
-        for ( uint64_t i = 0; i < m_nnodes; ++i )
+        for ( uint64_t i = 1; i < m_nnodes; ++i )
         {
             const float n = m_interpolation_functions[i];
-            x = x + n * m_vertices[i].x();
-            y = y + n * m_vertices[i].y();
-            z = z + n * m_vertices[i].z();
+            x = x + n * ( m_vertices[i].x() - origin.x() );
+            y = y + n * ( m_vertices[i].y() - origin.y() );
+            z = z + n * ( m_vertices[i].z() - origin.z() );
         }
-        return qiv::Vector3<float>( x, y, z );
+        return qiv::Vector3<float>( origin.x() + x, origin.y() + y, origin.z() + z );
     }
 
     virtual qiv::Vector3<float> randomSampling() const

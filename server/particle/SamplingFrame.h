@@ -225,7 +225,7 @@ void SamplingFrame::runTwoPasses( FirstPass first, SecondPass second )
 {
     const int32_t ncells = static_cast<int32_t>( m_volume.numberOfCells() );
 #ifdef _OPENMP
-#pragma omp parallel num_threads( 1 ) // one thread until the race between the passes that misplaces particles is found
+#pragma omp parallel
 #endif
     {
         const size_t t = this->slotIndex();

@@ -194,6 +194,35 @@ TEST_P( CellKindTest, RandomPointsStayInsideTheCell )
     }
 }
 
+// A reference cell moved far from the origin: the mapping must round with the cell's size, so every
+// point stays inside the cell's box exactly and inside its slanted faces up to one float step there.
+TEST_P( CellKindTest, RandomPointsOfAFarCellStayInTheClosedCell )
+{
+    const KindCase& c = GetParam();
+    const Vec offset( 1000.0f, -1000.0f, 1000.0f );
+    std::vector<Vec> nodes;
+    for ( const Vec& p : c.nodes ) nodes.push_back( p + offset );
+    auto volume = MakeCellVolume( c.type, nodes );
+    auto cell = this->bound( volume.get() );
+    Vec lo = c.nodes[0];
+    Vec hi = c.nodes[0];
+    for ( const Vec& p : c.nodes )
+    {
+        lo.set( std::min( lo.x(), p.x() ), std::min( lo.y(), p.y() ), std::min( lo.z(), p.z() ) );
+        hi.set( std::max( hi.x(), p.x() ), std::max( hi.y(), p.y() ), std::max( hi.z(), p.z() ) );
+    }
+    const float step = std::nextafter( 1000.0f, 2000.0f ) - 1000.0f;
+    for ( int i = 0; i < 20000; ++i )
+    {
+        const Vec x = cell->randomSampling();
+        // Exact: the offset and the cell's coordinates are float steps at this distance.
+        const Vec p( x.x() - offset.x(), x.y() - offset.y(), x.z() - offset.z() );
+        ASSERT_TRUE( p.x() >= lo.x() && p.y() >= lo.y() && p.z() >= lo.z() ) << "past a face: " << p;
+        ASSERT_TRUE( p.x() <= hi.x() && p.y() <= hi.y() && p.z() <= hi.z() ) << "past a face: " << p;
+        ASSERT_TRUE( InsideElement( c.element, p, step ) ) << p;
+    }
+}
+
 // Points of an affinely placed cell, taken back to the reference element by the placement's exact
 // inverse, fill a grid of bins as a uniform density does; a fold or map that bends the density or
 // leaves the element cannot meet the bound.

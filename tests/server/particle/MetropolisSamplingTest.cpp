@@ -6,6 +6,7 @@
 #include "server/particle/SamplerRandom.h"
 #include "server/particle/ValueDensityMap.h"
 #include "tests/server/particle/ParticleTestFixture.h"
+#include "tests/server/particle/SharedGenerators.h"
 
 #include <gtest/gtest.h>
 
@@ -336,7 +337,11 @@ TEST( MetropolisSamplingFloat, ManyCellsMergeEveryThreadsParticles )
     particle_test::TetraGrid( volume, 6 );
     Settings run;
     run.particle_density = 0.2f;
-    auto sampler = Sample( volume, synthesizer.get(), run );
+    std::unique_ptr<glim::CellByCellMetropolisSampling> sampler;
+    {
+        const particle_test::SeveralThreads threads;
+        sampler = Sample( volume, synthesizer.get(), run );
+    }
 
     TransferFunctionSynthesizer s( synthesizer.get() );
     glim::TetrahedralCell<float> cell( &volume );

@@ -13,6 +13,7 @@
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -169,6 +170,50 @@ inline uint64_t DrawsSince( glim::Xorshift128 from, const uint64_t limit = 10000
         from.next();
     }
     return limit;
+}
+
+// The cell of every particle of a row of unit cells along x (MakeRow). A point on the face x = k between
+// cells k - 1 and k (a draw of s = 0 in cell k, or one that rounds onto the far face of cell k - 1) takes
+// the cell of the nearest particle before it that is off a face, when that is k - 1 or k, since a
+// cell's particles arrive together; else the cell after it, else cell k.
+inline std::vector<int> CellsOfRowParticles( const qiv::ValueArray<float>& coords, const int ncells )
+{
+    const size_t n = coords.size() / 3;
+    std::vector<int> cells( n, -1 );
+    const auto on_face = [&]( const size_t i ) { return coords[3 * i] == std::floor( coords[3 * i] ); };
+    for ( size_t i = 0; i < n; ++i )
+    {
+        if ( !on_face( i ) ) cells[i] = static_cast<int>( std::floor( coords[3 * i] ) );
+    }
+    for ( size_t i = 0; i < n; ++i )
+    {
+        if ( !on_face( i ) ) continue;
+        const int k = static_cast<int>( coords[3 * i] );
+        const auto fits = [&]( const int c ) { return c == k - 1 || c == k; };
+        int cell = k < ncells ? k : k - 1;
+        int before = -1;
+        for ( size_t j = i; j-- > 0; )
+        {
+            if ( !on_face( j ) )
+            {
+                before = cells[j];
+                break;
+            }
+        }
+        int after = -1;
+        for ( size_t j = i + 1; j < n; ++j )
+        {
+            if ( !on_face( j ) )
+            {
+                after = cells[j];
+                break;
+            }
+        }
+        if ( fits( before ) ) cell = before;
+        else if ( fits( after ) ) cell = after;
+        cells[i] = cell;
+    }
+    return cells;
 }
 
 // The sampling settings of most cases: a 512 x 512 window, level 1, and a sampling step that brings the

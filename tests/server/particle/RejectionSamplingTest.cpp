@@ -1,4 +1,5 @@
 #include "tests/server/particle/RejectionFixture.h"
+#include "tests/server/particle/SharedGenerators.h"
 
 #include "server/cell/HexahedralCell.h"
 #include "server/particle/CellByCellParticleGenerator.h"
@@ -186,14 +187,11 @@ TEST( RejectionSampling, SharedBoundFromEveryCellAndMergedThreads )
             const float box[6] = { -0.5f, -0.5f, -0.5f, ncells - 1.5f, 1.5f, 1.5f };
             settings.crop.setParameters( box );
         }
-#ifdef _OPENMP
-        const int threads = omp_get_max_threads();
-        omp_set_num_threads( 4 );
-#endif
-        auto sampler = Sample( settings, volume, f, synthesizer.get() );
-#ifdef _OPENMP
-        omp_set_num_threads( threads );
-#endif
+        std::unique_ptr<glim::CellByCellRejectionSampling> sampler;
+        {
+            const particle_test::SeveralThreads threads;
+            sampler = Sample( settings, volume, f, synthesizer.get() );
+        }
         glim::HexahedralCell<float> cell( &volume );
         cell.bind( 0, 0 );
         const double x_ramp = static_cast<double>( DensityOf( *synthesizer, 0.5f ) * cell.volume() );
@@ -203,11 +201,12 @@ TEST( RejectionSampling, SharedBoundFromEveryCellAndMergedThreads )
         std::vector<double> bins( 10, 0.0 );
         double ramp = 0.0;
         const uint64_t n = sampler->numberOfVertices();
+        const std::vector<int> cells = CellsOfRowParticles( sampler->coords(), ncells );
         for ( uint64_t i = 0; i < n; ++i )
         {
             const float x = sampler->coords()[3 * i];
-            const int c = std::min( ncells - 1, static_cast<int>( std::floor( x ) ) );
-            ASSERT_GE( c, 0 );
+            const int c = cells[i];
+            ASSERT_TRUE( c >= 0 && c < ncells ) << x;
             ++per_cell[c];
             if ( c == ncells - 1 ) continue;
             bins[std::min( 9, static_cast<int>( ( x - static_cast<float>( c ) ) * 10.0f ) )] += 1.0;
@@ -241,7 +240,7 @@ TEST( RejectionSampling, SharedBoundFromEveryCellAndMergedThreads )
 }
 
 // Candidates counted through the samplers' generator: the OpenMP build draws from per-thread streams
-// inside the loop, so these run on the serial build.
+// inside the loop, so this runs on the serial build.
 #ifdef GLIM_SERIAL_BUILD
 // A cropped cell still sets the bound: the cell left in the crop keeps about d / D of its candidates.
 TEST( RejectionSamplingExact, CroppedCellsTakePartInTheBound )
@@ -267,10 +266,11 @@ TEST( RejectionSamplingExact, CroppedCellsTakePartInTheBound )
     const double expected = DensityOf( *synthesizer, 1.0f ) / DensityOf( *synthesizer, 0.3f );
     EXPECT_NEAR( expected, ratio, 0.15 * expected );
 }
+#endif
 
 // Many cells over the threads: the bound is the volume's largest cell density in every thread, and
 // each cell's particles arrive whole, as one thread would make them.
-TEST( RejectionSamplingExact, SharedBoundAndMergeMatchOneThread )
+TEST( RejectionSampling, SharedBoundAndMergeMatchOneThread )
 {
     const int ncells = 48;
     std::vector<float> values;
@@ -281,16 +281,12 @@ TEST( RejectionSamplingExact, SharedBoundAndMergeMatchOneThread )
     auto synthesizer = MakeSynthesizer( f );
     Settings settings;
     settings.particle_density = 20.0f;
-#ifdef _OPENMP
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads( 4 );
-#endif
     const glim::Xorshift128 before = glim::SamplerRandom::State();
-    auto sampler = Sample( settings, volume, f, synthesizer.get() );
-    const uint64_t draws = DrawsSince( before );
-#ifdef _OPENMP
-    omp_set_num_threads( threads );
-#endif
+    std::unique_ptr<glim::CellByCellRejectionSampling> sampler;
+    {
+        const particle_test::SeveralThreads threads;
+        sampler = Sample( settings, volume, f, synthesizer.get() );
+    }
 
     glim::HexahedralCell<float> cell( &volume );
     cell.bind( 0, 0 );
@@ -301,9 +297,10 @@ TEST( RejectionSamplingExact, SharedBoundAndMergeMatchOneThread )
 
     std::vector<uint64_t> per_cell( ncells, 0 );
     const uint64_t n = sampler->numberOfVertices();
+    const std::vector<int> cells = CellsOfRowParticles( sampler->coords(), ncells );
     for ( uint64_t i = 0; i < n; ++i )
     {
-        const int c = static_cast<int>( std::floor( sampler->coords()[3 * i] ) );
+        const int c = cells[i];
         ASSERT_TRUE( c >= 0 && c < ncells );
         ++per_cell[c];
         EXPECT_EQ( c == ncells - 1 ? 200 : 10, sampler->colors()[3 * i] );
@@ -317,12 +314,18 @@ TEST( RejectionSamplingExact, SharedBoundAndMergeMatchOneThread )
         EXPECT_TRUE( per_cell[c] == lo || per_cell[c] == lo + 20 ) << "cell " << c << ": " << per_cell[c];
         ( values[c] == 4.0f ? high : low ) += per_cell[c];
     }
-    // Candidates: one per particle of the densest cell, about D / d per particle of the others.
-    const double candidates = static_cast<double>( draws - ncells );
+#ifdef GLIM_SERIAL_BUILD
+    // Candidates: one per particle of the densest cell, about D / d per particle of the others. The
+    // OpenMP build draws from per-thread streams, which this count cannot see.
+    const double candidates = static_cast<double>( DrawsSince( before ) - ncells );
     const double expected = static_cast<double>( high ) + static_cast<double>( low ) * dmax / d0;
     EXPECT_NEAR( expected, candidates, 0.1 * expected );
-}
+#else
+    (void)before;
+    EXPECT_GT( high, 0u );
+    EXPECT_GT( low, 0u );
 #endif
+}
 
 // Points of density 0 can never pass: the cell gives up after a bounded run of rejections, reports
 // it, and the generation completes.

@@ -3,6 +3,10 @@
 
 #include "server/particle/SamplerRandom.h"
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 namespace particle_test
 {
 
@@ -18,6 +22,33 @@ public:
 
 private:
     bool m_streams;
+};
+
+// Runs the parallel loops of one test on several threads in the OpenMP build, whatever the machine
+// or OMP_NUM_THREADS gives, so that the merge of the threads' results is exercised.
+class SeveralThreads
+{
+public:
+    explicit SeveralThreads( const int threads = 4 )
+    {
+#ifdef _OPENMP
+        m_previous = omp_get_max_threads();
+        omp_set_num_threads( threads );
+#else
+        (void)threads;
+#endif
+    }
+    ~SeveralThreads()
+    {
+#ifdef _OPENMP
+        omp_set_num_threads( m_previous );
+#endif
+    }
+    SeveralThreads( const SeveralThreads& ) = delete;
+    SeveralThreads& operator=( const SeveralThreads& ) = delete;
+
+private:
+    int m_previous = 1;
 };
 
 } // namespace particle_test
