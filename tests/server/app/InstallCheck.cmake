@@ -1,0 +1,27 @@
+# Installs the build into a fresh prefix and checks that every program is there and runs; the
+# prefix is removed again whatever the outcome.
+string(RANDOM LENGTH 8 suffix)
+set(prefix "${WORK_DIR}/install-check-${suffix}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
+  RESULT_VARIABLE installed OUTPUT_QUIET)
+set(failure "")
+if(NOT installed EQUAL 0)
+  set(failure "cmake --install failed (${installed})")
+else()
+  foreach(p IN LISTS PROGRAMS)
+    set(path "${prefix}/${BIN_DIR}/${p}")
+    if(NOT EXISTS "${path}")
+      string(APPEND failure " ${p} is not installed;")
+    else()
+      # -h is the one command line every build answers the same way: usage and status 1.
+      execute_process(COMMAND "${path}" -h RESULT_VARIABLE status ERROR_VARIABLE usage TIMEOUT 20)
+      if(NOT status EQUAL 1 OR NOT usage MATCHES "-fin    : input glim filter parameter file name.")
+        string(APPEND failure " installed ${p} -h gave ${status};")
+      endif()
+    endif()
+  endforeach()
+endif()
+file(REMOVE_RECURSE "${prefix}")
+if(failure)
+  message(FATAL_ERROR "${failure}")
+endif()
