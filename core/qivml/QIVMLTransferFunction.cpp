@@ -12,14 +12,13 @@
 #include "core/utility/File.h"
 #include "core/utility/Message.h"
 #include "core/utility/Tokenizer.h"
+#include "core/xml/FileText.h"
 #include "core/xml/XMLDocument.h"
 
 #include <cfloat>
 #include <cinttypes>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace
 {
@@ -72,8 +71,9 @@ bool QIVMLTransferFunction::read( const std::string& filename )
         QIV_ERROR( "'resolution' is not specified in <%s>.", transfer_function_tag.name().c_str() );
         return false;
     }
-    // A negative resolution reads as a huge count; no table of four values per entry can be that long.
-    if ( transfer_function_tag.resolution() > static_cast<uint64_t>( INT64_MAX ) / 4 )
+    // Bounded like every table resolution: a larger one only asks for memory (a negative one reads
+    // as a huge count).
+    if ( transfer_function_tag.resolution() > MaxResolution )
     {
         QIV_ERROR( "'resolution' is negative or too large in <%s>.", transfer_function_tag.name().c_str() );
         return false;
@@ -107,13 +107,18 @@ bool QIVMLTransferFunction::read( const std::string& filename )
     {
         // Taken as written: a relative name is relative to the working directory.
         const std::string& rows = transfer_function_tag.file();
-        std::ifstream in( rows.c_str() );
-        if ( !in )
+        std::string text;
+        const FileText::Status status = FileText::Load( rows, &text );
+        if ( status == FileText::NoMemory )
+        {
+            QIV_ERROR( "Cannot allocate memory for %s.", rows.c_str() );
+            return false;
+        }
+        if ( status != FileText::Read )
         {
             QIV_ERROR( "Cannot open %s.", rows.c_str() );
             return false;
         }
-        const std::string text( ( std::istreambuf_iterator<char>( in ) ), std::istreambuf_iterator<char>() );
         return this->readRows( text, " \t\n\r\f\v" );
     }
 

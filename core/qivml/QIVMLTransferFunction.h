@@ -21,6 +21,9 @@ namespace qiv
 class QIVMLTransferFunction : public FileFormatBase
 {
 public:
+    // The largest resolution a file may give.
+    static const uint64_t MaxResolution = 65536;
+
     explicit QIVMLTransferFunction( const std::string& filename );
 
     const char* className() const override;

@@ -23,11 +23,18 @@ public:
 
     const std::string& fileName() const;
 
-    // The library's description, except that a file that cannot be opened reads "Failed to open file.".
+    // The library's description, except that a file that cannot be opened reads "Failed to open file."
+    // and one that is not UTF-8 text says so.
     const char* ErrorDesc() const;
+
+    // Well-formed UTF-8 (no truncated or overlong sequence, no surrogate, nothing above U+10FFFF)
+    // without a NUL byte. The parser steps over the bytes a lead byte announces, so a sequence cut
+    // short at the end would make it read past the text; such a file is refused before parsing.
+    static bool IsWellFormedText( const std::string& text );
 
 private:
     std::string m_file_name;
+    bool m_not_text;
 };
 
 } // end of namespace qiv

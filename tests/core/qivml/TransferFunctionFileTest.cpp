@@ -174,6 +174,18 @@ TEST_F( TransferFunctionFileTest, ResolutionZeroGivesEmptyTables )
     }
 }
 
+TEST_F( TransferFunctionFileTest, LargestResolutionReads )
+{
+    std::string rows;
+    for ( uint64_t i = 0; i < QIVMLTransferFunction::MaxResolution; ++i ) rows += "0.5 1 2 3\n";
+    put( "rows.txt", rows );
+    QIVMLTransferFunction tf( file( "<TransferFunction resolution=\"65536\" file=\"" + path( "rows.txt" ) + "\" />" ) );
+    ASSERT_TRUE( tf.succeeded() );
+    ASSERT_EQ( 65536u, tf.opacities().size() );
+    EXPECT_EQ( 0.5f, tf.opacities()[65535] );
+    EXPECT_EQ( 3, tf.colors()[3 * 65535 + 2] );
+}
+
 TEST_F( TransferFunctionFileTest, BadFilesFailWithMessage )
 {
     struct Case
@@ -201,6 +213,15 @@ TEST_F( TransferFunctionFileTest, BadFilesFailWithMessage )
           "Only 7 of 8 values are given in <TransferFunction>." },
         { "row file missing", Document( "<TransferFunction resolution=\"1\" file=\"no_such_rows.txt\" />" ),
           "Cannot open no_such_rows.txt." },
+        // Only regular files: a directory once threw out of the reader, a device was read whole.
+        { "row file a directory", "<QIVML><TransferFunction resolution=\"0\" file=\".\"/></QIVML>", "Cannot open .." },
+        { "row file a device", "<QIVML><TransferFunction resolution=\"0\" file=\"/dev/zero\"/></QIVML>",
+          "Cannot open /dev/zero." },
+        { "resolution above the bound", Document( "<TransferFunction resolution=\"65537\">1 2 3 4</TransferFunction>" ),
+          "'resolution' is negative or too large in <TransferFunction>." },
+        { "resolution of a terabyte table",
+          Document( "<TransferFunction resolution=\"1000000000000\">1 2 3 4</TransferFunction>" ),
+          "'resolution' is negative or too large in <TransferFunction>." },
         { "colour table too short",
           Document( "<TransferFunction resolution=\"2\"><ColorMap><DataArray type=\"uchar\">1 2 3</DataArray></ColorMap>"
                     "<OpacityMap><DataArray type=\"float\">0 1</DataArray></OpacityMap></TransferFunction>" ),

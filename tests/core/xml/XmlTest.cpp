@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -104,9 +105,15 @@ TEST_F( XmlTest, MissingFileReadsFalseWithOpenFailureText )
     EXPECT_FALSE( document.read( path( "none.xml" ) ) );
     EXPECT_EQ( path( "none.xml" ), document.fileName() );
     EXPECT_STREQ( "Failed to open file.", document.ErrorDesc() );
-    // A directory is no document (and must not make the parser size a buffer by it).
-    EXPECT_FALSE( document.read( m_dir.string() ) );
-    EXPECT_STREQ( "Failed to open file.", document.ErrorDesc() );
+    // A directory is no document (and must not make the parser size a buffer by it); neither is a
+    // device, nor a pipe, which must not block the reader waiting for a writer.
+    ASSERT_EQ( 0, ::mkfifo( path( "pipe" ).c_str(), 0600 ) );
+    for ( const std::string& other : { m_dir.string(), std::string( "/dev/zero" ), path( "pipe" ) } )
+    {
+        SCOPED_TRACE( other );
+        EXPECT_FALSE( document.read( other ) );
+        EXPECT_STREQ( "Failed to open file.", document.ErrorDesc() );
+    }
 }
 
 TEST_F( XmlTest, MalformedFileReadsFalseWithLibraryText )
@@ -118,9 +125,56 @@ TEST_F( XmlTest, MalformedFileReadsFalseWithLibraryText )
     EXPECT_NE( std::string( "Failed to open file." ), document.ErrorDesc() );
 }
 
+TEST( XmlTextTest, OnlyWellFormedUtf8WithoutNulIsText )
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool text;
+    };
+    const Case cases[] = {
+        { "ascii", "<A b=\"1\">2</A>", true },
+        { "empty", "", true },
+        { "two, three and four bytes", "\xC3\xA9 \xE5\x80\xA4 \xF0\x9F\x98\x80", true },
+        { "byte order mark", "\xEF\xBB\xBF<A/>", true },
+        { "largest code point", "\xF4\x8F\xBF\xBF", true },
+        { "lead byte at the end", "<?xml><y t=\"\xF2", false },
+        { "sequence cut short at the end", "<A>\xE5\x80", false },
+        { "continuation missing inside", "\xC3" "A", false },
+        { "lone continuation", "\x80", false },
+        { "overlong", "\xC0\xAF", false },
+        { "overlong three bytes", "\xE0\x80\xAF", false },
+        { "surrogate", "\xED\xA0\x80", false },
+        { "above the last code point", "\xF4\x90\x80\x80", false },
+        { "five-byte lead", "\xF8\x88\x80\x80\x80", false },
+        { "latin-1", "caf\xE9", false },
+        { "NUL inside", std::string( "<A>\0</A>", 8 ), false },
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE( c.name );
+        EXPECT_EQ( c.text, qiv::XMLDocument::IsWellFormedText( c.bytes ) );
+    }
+}
+
+// The parser once read past the end of this file (a UTF-8 lead byte as its last byte).
+TEST_F( XmlTest, TruncatedUtf8FileFailsBeforeParsing )
+{
+    put( "cut.xml", "<?xml><y t=\"\xF2" );
+    qiv::XMLDocument document;
+    EXPECT_FALSE( document.read( path( "cut.xml" ) ) );
+    EXPECT_STREQ( "The file is not well-formed UTF-8 text.", document.ErrorDesc() );
+    EXPECT_EQ( nullptr, document.FirstChild() );
+
+    put( "ok.xml", "<A b=\"\xC3\xA9\"/>" );
+    ASSERT_TRUE( document.read( path( "ok.xml" ) ) );
+    EXPECT_STREQ( "\xC3\xA9", document.FirstChildElement( "A" )->Attribute( "b" ) );
+}
+
 TEST_F( XmlTest, ReadCondensesWhiteSpaceAndDropsOldNodes )
 {
-    put( "a.xml", "<A>\r\n  1\t\t2 \r\n 3  </A><B>   </B>" );
+    put( "a.xml", "<A>\r\n  1\t\t2 \r\n 3\r  </A><B>   </B>" );
     qiv::XMLDocument document;
     ASSERT_TRUE( Parse( &document, "<Old/>" ) );
     ASSERT_TRUE( document.read( path( "a.xml" ) ) );
