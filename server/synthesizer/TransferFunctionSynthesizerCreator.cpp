@@ -2,7 +2,7 @@
 
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
-#include "server/app/ClientMessage.h"
+#include "server/protocol/ClientMessage.h"
 #include "server/data/FilterInformationFile.h"
 #include "server/app/ParameterFileReader.h"
 

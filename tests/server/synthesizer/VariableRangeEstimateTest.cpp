@@ -3,7 +3,7 @@
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 #include "server/synthesizer/TransferFunctionSynthesizerCreator.h"
 
-#include "server/app/ClientMessage.h"
+#include "server/protocol/ClientMessage.h"
 #include "server/data/FilterInformationList.h"
 #include "server/app/ParameterFileReader.h"
 
