@@ -1,0 +1,56 @@
+#ifndef GLIM_FILTER_MODEL_FILTER_FILE_H
+#define GLIM_FILTER_MODEL_FILTER_FILE_H
+
+#include <cstdio>
+#include <string>
+
+namespace glim
+{
+namespace filter
+{
+
+// An input file a reader keeps open between steps; closed when released or destroyed.
+class FilterFile
+{
+public:
+    FilterFile() = default;
+    ~FilterFile() { this->close(); }
+
+    FilterFile( const FilterFile& ) = delete;
+    FilterFile& operator=( const FilterFile& ) = delete;
+    FilterFile( FilterFile&& other ) noexcept: m_file( other.m_file ) { other.m_file = nullptr; }
+    FilterFile& operator=( FilterFile&& other ) noexcept
+    {
+        if ( this != &other )
+        {
+            this->close();
+            m_file = other.m_file;
+            other.m_file = nullptr;
+        }
+        return *this;
+    }
+
+    bool open( const std::string& path, const char* mode )
+    {
+        this->close();
+        m_file = std::fopen( path.c_str(), mode );
+        return m_file != nullptr;
+    }
+
+    void close()
+    {
+        if ( m_file ) std::fclose( m_file );
+        m_file = nullptr;
+    }
+
+    std::FILE* get() const { return m_file; }
+    explicit operator bool() const { return m_file != nullptr; }
+
+private:
+    std::FILE* m_file = nullptr;
+};
+
+} // end of namespace filter
+} // end of namespace glim
+
+#endif
