@@ -3,6 +3,7 @@
 #include "core/utility/Message.h"
 #include "server/particle/CellByCellParticleGenerator.h"
 #include "server/particle/CoordinateExpressions.h"
+#include "server/particle/ParticleCount.h"
 #include "server/particle/SamplerMapping.h"
 #include "server/particle/SamplerRandom.h"
 #include "server/particle/SamplingFrame.h"
@@ -37,23 +38,6 @@ const uint64_t StartTriesPerParticle = 10;
 const char* TypeNameOf( const qiv::AnyValueArray& values )
 {
     return values.typeInfo() ? values.typeInfo()->typeName() : "unknown";
-}
-
-// The expected count rounded with one draw of the samplers' generator; a negative, NaN or infinite
-// expectation gives none. A finite count that no particle array could hold fails the generation
-// rather than trying to allocate it.
-uint64_t ParticleCount( const float expected, const uint32_t index )
-{
-    static const float limit = static_cast<float>( std::vector<float>().max_size() / 3 );
-    const uint64_t n = SamplerRandom::stochasticRound( expected );
-    if ( std::isfinite( expected ) && !( expected < limit ) )
-    {
-        char text[160];
-        std::snprintf( text, sizeof( text ), "Particle count of cell %" PRIu32 " cannot be generated: %g\n", index,
-                       static_cast<double>( expected ) );
-        throw TransferFunctionSynthesizer::NumericException( text );
-    }
-    return n;
 }
 
 uint64_t StartTries( const uint64_t n )

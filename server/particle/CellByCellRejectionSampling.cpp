@@ -3,6 +3,7 @@
 #include "core/utility/Message.h"
 #include "server/particle/CellByCellParticleGenerator.h"
 #include "server/particle/CoordinateExpressions.h"
+#include "server/particle/ParticleCount.h"
 #include "server/particle/SamplerMapping.h"
 #include "server/particle/SamplerRandom.h"
 #include "server/particle/SamplingFrame.h"
@@ -39,17 +40,6 @@ uint64_t EntryIndex( const float t, const uint64_t last )
     if ( t < 0.0f ) return 0;
     if ( !( t < static_cast<float>( last ) ) ) return last;
     return static_cast<uint64_t>( t );
-}
-
-// Larger than any particle array can hold: such a count fails its cell instead of the allocation.
-void CheckCount( const float count, const uint32_t index )
-{
-    static const float limit = static_cast<float>( std::vector<float>().max_size() / 3 );
-    if ( count < limit ) return;
-    char text[160];
-    std::snprintf( text, sizeof( text ), "Particle count of cell %" PRIu32 " cannot be generated: %g\n", index,
-                   static_cast<double>( count ) );
-    throw TransferFunctionSynthesizer::NumericException( text );
 }
 
 void ReportGivenUp( const uint32_t index, const uint64_t placed, const uint64_t count )
@@ -297,21 +287,24 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
         // B's node values become the opacities: its gradient gives the normals.
         s.nodeOpacities( a, b, c );
 
-        // Rounded first, then scaled by the particle density.
-        const uint64_t m = this->calculate_number_of_particles( rho, a.volume() );
+        // Rounded first, then scaled by the particle density; both counts pass the samplers' check.
+        const float volume_of_cell = a.volume();
+        CheckParticleCount( rho * volume_of_cell, c );
+        const uint64_t m = this->calculate_number_of_particles( rho, volume_of_cell );
         const float scaled = static_cast<float>( m ) * particle_density;
-        CheckCount( scaled, c );
-        const int32_t n = scaled >= 1.0f ? static_cast<int32_t>( scaled ) : 0;
-        if ( n <= 0 ) return;
+        CheckParticleCount( scaled, c );
+        // Truncated in 64 bits: a 32-bit count would be undefined from 2^31 particles on.
+        const uint64_t n = scaled >= 1.0f ? static_cast<uint64_t>( scaled ) : 0;
+        if ( n == 0 ) return;
 
         const float count = static_cast<float>( n );
         const float bound = max_density.load( std::memory_order_relaxed ) / count;
         const float k = s.densityScale();
         const float alpha_max = s.maxOpacity();
         const float rho_max = s.maxDensity();
-        slot.particles.reserveMore( static_cast<uint64_t>( n ) );
+        slot.particles.reserveMore( n );
         uint64_t rejected = 0;
-        for ( int32_t i = 0; i < n; )
+        for ( uint64_t i = 0; i < n; )
         {
             const qiv::Vector3<float> p = a.randomSampling();
             const float d = CellByCellParticleGenerator::Density( s.opacityAtPoint( a, c, p ), k, alpha_max, rho_max );
@@ -319,7 +312,7 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
             if ( !( d / count > u * bound ) )
             {
                 if ( ++rejected < MaxRejections ) continue;
-                ReportGivenUp( c, static_cast<uint64_t>( i ), static_cast<uint64_t>( n ) );
+                ReportGivenUp( c, i, n );
                 return;
             }
             rejected = 0;
@@ -378,7 +371,9 @@ void CellByCellRejectionSampling::sample_typed( const UnstructuredVolumeObject& 
         cell->bind( c, 0 );
         float d_avg = this->interpolate_density( cell->averagedScalar() );
         if ( d_avg != d_avg ) d_avg = 0.0f;
-        const uint64_t n = this->calculate_number_of_particles( d_avg, cell->volume() );
+        const float volume_of_cell = cell->volume();
+        CheckParticleCount( d_avg * volume_of_cell, c );
+        const uint64_t n = this->calculate_number_of_particles( d_avg, volume_of_cell );
 
         const T* scalars = cell->scalars();
         V lo = static_cast<V>( scalars[0] );
@@ -392,7 +387,6 @@ void CellByCellRejectionSampling::sample_typed( const UnstructuredVolumeObject& 
         if ( n == 0 ) continue;
 
         const float count = static_cast<float>( n );
-        CheckCount( count, c );
         const float bound = this->calculate_maximum_density( static_cast<float>( lo ), static_cast<float>( hi ) ) / count;
         particles.reserveMore( n );
         uint64_t placed = 0;

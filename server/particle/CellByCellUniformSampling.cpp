@@ -3,6 +3,7 @@
 #include "core/utility/Message.h"
 #include "server/particle/CellByCellParticleGenerator.h"
 #include "server/particle/CoordinateExpressions.h"
+#include "server/particle/ParticleCount.h"
 #include "server/particle/SamplerMapping.h"
 #include "server/particle/SamplerRandom.h"
 #include "server/particle/SamplingFrame.h"
@@ -31,23 +32,6 @@ const int TypedExpressionLines[3] = { 674, 680, 686 };
 const char* TypeNameOf( const qiv::AnyValueArray& values )
 {
     return values.typeInfo() ? values.typeInfo()->typeName() : "unknown";
-}
-
-// The expected count rounded with one draw of the samplers' generator, taken for every cell; a
-// negative, NaN or infinite expectation gives none. A finite count that no particle array could hold
-// fails the generation rather than trying to allocate it.
-uint64_t TypedParticleCount( const float expected, const uint32_t index )
-{
-    static const float limit = static_cast<float>( std::vector<float>().max_size() / 3 );
-    const uint64_t n = SamplerRandom::stochasticRound( expected );
-    if ( std::isfinite( expected ) && !( expected < limit ) )
-    {
-        char text[160];
-        std::snprintf( text, sizeof( text ), "Particle count of cell %" PRIu32 " cannot be generated: %g\n", index,
-                       static_cast<double>( expected ) );
-        throw TransferFunctionSynthesizer::NumericException( text );
-    }
-    return n;
 }
 
 } // namespace
@@ -156,7 +140,7 @@ void CellByCellUniformSampling::sampleOverDensityMap( const UnstructuredVolumeOb
         const uint32_t c = static_cast<uint32_t>( ci );
         cell.bind( c, 0 );
         const float d = densities.density( cell.averagedScalar() );
-        const uint64_t n = TypedParticleCount( cell.volume() * d, c );
+        const uint64_t n = ParticleCount( cell.volume() * d, c );
         if ( n == 0 ) continue;
         particles.reserveMore( n );
         for ( uint64_t i = 0; i < n; ++i )
@@ -255,7 +239,7 @@ void CellByCellUniformSampling::generate_particles<float>( const UnstructuredVol
         }
 
         const float x = ( a.volume() * rho ) * particle_density;
-        const uint64_t n = SamplingFrame::ParticleCount( x, c );
+        const uint64_t n = ParticleCount( x, c );
         slot.particles.reserveMore( n );
         for ( uint64_t i = 0; i < n; ++i )
         {

@@ -7,6 +7,7 @@
 #include "server/object/PointObject.h"
 #include "server/object/UnstructuredVolumeObject.h"
 #include "server/particle/CellByCellParticleGenerator.h"
+#include "server/particle/ParticleCount.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
 namespace glim
@@ -31,6 +32,7 @@ inline VolumeObjectBase* SamplerInput( ObjectBase* object, const char* file, con
 
 // First steps of every sampler's mapping: the mapper takes the volume and its value range, the
 // particle set the volume's boxes, and an attached synthesizer the density scale and maxima of this view.
+// Parameters that are not finite fail a volume that has cells to sample (the samplers' count rule).
 inline void BeginMapping( MapperBase& mapper, PointObject& points, const qiv::Camera& camera,
                           UnstructuredVolumeObject& volume, const float level, const float sampling_step,
                           TransferFunctionSynthesizer* synthesizer )
@@ -38,13 +40,14 @@ inline void BeginMapping( MapperBase& mapper, PointObject& points, const qiv::Ca
     mapper.setVolume( &volume );
     mapper.set_range( volume );
     mapper.set_min_max_coords( volume, &points );
-    if ( !synthesizer ) return;
 
     float k = 0.0f;
     float alpha_max = 0.0f;
     float rho_max = 0.0f;
     CellByCellParticleGenerator::CalculateDensityParameters( camera, volume, level, sampling_step, &k, &alpha_max,
                                                              &rho_max );
+    if ( volume.numberOfCells() > 0 && HasCellClass( volume.cellType() ) ) CheckDensityParameters( k, alpha_max, rho_max );
+    if ( !synthesizer ) return;
     synthesizer->setDensityScale( k );
     synthesizer->setMaxOpacity( alpha_max );
     synthesizer->setMaxDensity( rho_max );

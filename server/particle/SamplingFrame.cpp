@@ -152,21 +152,6 @@ void SamplingFrame::recordHistogramInputs( const TransferFunctionSynthesizer& sy
     }
 }
 
-uint64_t SamplingFrame::ParticleCount( const float x, const uint32_t index )
-{
-    // More particles than a coordinate array can hold cannot be generated; this also keeps the
-    // conversion to a count defined.
-    static const float limit = static_cast<float>( std::vector<float>().max_size() / 3 );
-    if ( !std::isfinite( x ) || !( x < limit ) )
-    {
-        char text[160];
-        std::snprintf( text, sizeof( text ), "Particle count of cell %" PRIu32 " cannot be generated: %g\n", index,
-                       static_cast<double>( x ) );
-        throw TransferFunctionSynthesizer::NumericException( text );
-    }
-    return SamplerRandom::stochasticRound( x );
-}
-
 void SamplingFrame::fail( const std::string& text, const bool numeric )
 {
     std::lock_guard<std::mutex> guard( m_error_lock );

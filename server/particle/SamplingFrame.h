@@ -118,10 +118,6 @@ public:
     // on the thread that evaluates it.
     void recordHistogramInputs( const TransferFunctionSynthesizer& synthesizer, uint32_t index );
 
-    // The expected count x rounded with one draw of the samplers' generator. A count that is not finite
-    // or that no particle array could hold fails the cell instead of converting undefinedly.
-    static uint64_t ParticleCount( float x, uint32_t index );
-
     bool batchMode() const { return m_batch_mode; }
     const UnstructuredVolumeObject& volume() const { return m_volume; }
 

@@ -292,6 +292,9 @@ TEST( MetropolisSamplingFloat, CellsWithoutParticles )
 // -ln(1 - x) (mean 3/4); uniform placement (mean 1/2) or an inverted ratio cannot meet the tolerance.
 TEST( MetropolisSamplingFloat, PositionsFollowTheDensity )
 {
+    // One chain from the published seeds in both builds: the tolerances hold for that sequence, and a
+    // thread's own stream would carry on from whatever ran before.
+    const particle_test::SharedGenerators shared;
     FreshGenerators fresh;
     auto synthesizer = particle_test::MakeSynthesizer();
     glim::UnstructuredVolumeObject volume;

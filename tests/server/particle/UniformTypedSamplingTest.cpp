@@ -388,6 +388,8 @@ TEST( UniformTypedSamplingStatistics, PositionsAreUniformInTheCell )
 // does not multiply them, and the denser columns get more.
 TEST( UniformTypedSamplingStatistics, CountsAverageTheExpectation )
 {
+    // From the published seeds, whatever ran before: the bounds hold for this sequence, not for every one.
+    FreshTypedGenerators<int> fresh;
     glim::UnstructuredVolumeObject volume;
     CubeGrid<int>( volume, 10 );
     auto sampler = SampleTyped( volume, 60.0f, nullptr, 3.0f );
