@@ -48,6 +48,8 @@ public:
     const std::string& file() const { return m_file; }
     bool hasFormat() const { return m_has_format; }
     const std::string& format() const { return m_format; }
+    // Directory of the document that holds the element, then the file text.
+    std::string externalPath() const;
 
 protected:
     DataArrayElement();
@@ -73,8 +75,6 @@ protected:
 private:
     // The path of the external file and its stored type; false (reported) without a format or a known type.
     bool externalSource( const MessageSite& site, std::string* path, DataArrayIO::ValueType* stored ) const;
-    // Directory of the document that holds the node, then the file text.
-    std::string externalPath() const;
     // The text of an inline element; false when the node has no text as its first child.
     bool inlineText( std::string* text ) const;
     // At least n inline values, then read( tokenizer ); false (reported) otherwise.

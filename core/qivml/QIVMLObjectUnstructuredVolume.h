@@ -4,6 +4,7 @@
 #include "core/numeric/AnyValueArray.h"
 #include "core/numeric/ValueArray.h"
 #include "core/qivml/DataPlacement.h"
+#include "core/qivml/MessageSite.h"
 #include "core/qivml/ObjectTag.h"
 #include "core/xml/FileFormatBase.h"
 #include "core/xml/QIVMLTag.h"
@@ -63,6 +64,13 @@ public:
     void setConnections( const ValueArray<unsigned int>& connections ) { m_connections = connections; }
 
 protected:
+    // The steps of read and write (core/qivml/UnstructuredVolumeDocument.h) with a format's own
+    // data-array element and cell table, reported at the site of the format's operation.
+    template <typename Steps>
+    bool readDocument( const qivml::MessageSite& site, const std::string& filename );
+    template <typename Steps>
+    bool writeDocument( const qivml::MessageSite& site, const std::string& filename );
+
     qivml::QIVMLTag m_root_tag;
     qivml::ObjectTag m_object_tag;
     qivml::DataPlacement m_data_placement;

@@ -1,6 +1,6 @@
 #include "core/qivml/SetDataPlacement.h"
 
-#include "core/qivml/DataArrayTag.h"
+#include "core/qivml/DataArrayElement.h"
 #include "core/qivml/MakeExternalDataFileName.h"
 
 namespace qiv
@@ -9,7 +9,7 @@ namespace qiv
 namespace qivml
 {
 
-void SetDataPlacement( DataArrayTag* tag, DataPlacement placement, const std::string& filename,
+void SetDataPlacement( DataArrayElement* tag, DataPlacement placement, const std::string& filename,
                        const std::string& suffix )
 {
     if ( placement == AsciiFile || placement == BinaryFile )

@@ -11,11 +11,11 @@ namespace qiv
 namespace qivml
 {
 
-class DataArrayTag;
+class DataArrayElement;
 
 // The external-file settings of one array's element under the chosen placement: a file beside the
 // document named with the suffix, in ascii or binary; an inline array needs none.
-void SetDataPlacement( DataArrayTag* tag, DataPlacement placement, const std::string& filename,
+void SetDataPlacement( DataArrayElement* tag, DataPlacement placement, const std::string& filename,
                        const std::string& suffix );
 
 } // end of namespace qivml

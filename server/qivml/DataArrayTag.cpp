@@ -10,6 +10,11 @@ DataArrayTag::DataArrayTag() {}
 
 DataArrayTag::~DataArrayTag() {}
 
+bool DataArrayTag::find( const TiXmlNode* parent )
+{
+    return this->findElement( QIV_MESSAGE_SITE, parent );
+}
+
 bool DataArrayTag::read( const TiXmlNode* parent, size_t n, qiv::AnyValueArray* values )
 {
     return this->findElement( QIV_MESSAGE_SITE, parent ) && this->read_data( n, values );

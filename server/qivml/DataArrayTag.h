@@ -29,6 +29,8 @@ public:
     using qiv::qivml::DataArrayElement::read;
     using qiv::qivml::DataArrayElement::write;
 
+    // Finds the element under the parent and reads its attributes, before read_data.
+    bool find( const TiXmlNode* parent );
     // n values of the stored type.
     bool read( const TiXmlNode* parent, size_t n, qiv::AnyValueArray* values );
     // n values converted from the stored type into T.

@@ -4,6 +4,7 @@
 #include "tests/core/qivml/QivmlTestDirectory.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,14 @@ protected:
         out << bytes;
         return p.string();
     }
+};
+
+// Keeps GLIM_DATA_ROOT for the life of the object.
+class DataRootSetting
+{
+public:
+    explicit DataRootSetting( const std::string& root ) { ::setenv( "GLIM_DATA_ROOT", root.c_str(), 1 ); }
+    ~DataRootSetting() { ::unsetenv( "GLIM_DATA_ROOT" ); }
 };
 
 #endif

@@ -39,14 +39,6 @@ protected:
     }
 };
 
-// Keeps GLIM_DATA_ROOT for the life of the object.
-class DataRootSetting
-{
-public:
-    explicit DataRootSetting( const std::string& root ) { ::setenv( "GLIM_DATA_ROOT", root.c_str(), 1 ); }
-    ~DataRootSetting() { ::unsetenv( "GLIM_DATA_ROOT" ); }
-};
-
 } // end of namespace
 
 TEST_F( FilterInformationListTest, SingleFileCopiesItsTotals )
