@@ -442,7 +442,14 @@ void ClientMessage::ApplyCameraBlock( const CameraBlock& b, qiv::Camera& camera 
 {
     qiv::Xform& xform = camera;
     xform.setIdentity();
-    xform.rotate( qiv::Matrix33<float>( b.rotation ) );
+    // Turning the identity by R gives R; set it as it stands, since the product with the identity
+    // would turn an infinite entry into NaNs across its row.
+    const qiv::Matrix33<float> rotation( b.rotation );
+    for ( int r = 0; r < 3; ++r )
+    {
+        for ( int c = 0; c < 3; ++c ) xform.matrix()( r, c ) = rotation( r, c );
+    }
+    xform.rotation() = rotation;
     xform.scale( qiv::Vector3<float>( b.scaling[0], b.scaling[1], b.scaling[2] ) );
     xform.translate( qiv::Vector3<float>( b.translation[0], b.translation[1], b.translation[2] ) );
     camera.setProjectionType( b.projectionType );

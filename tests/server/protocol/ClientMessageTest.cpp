@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <string>
 #include <vector>
@@ -586,4 +587,23 @@ TEST( ClientMessageTest, GenerationNeedsACamera )
     EXPECT_EQ( ClientMessage::NoCamera, record.unpackError() );
     EXPECT_EQ( 0, record.initParam() );
     EXPECT_EQ( "", record.inputPath() );
+}
+
+TEST( ClientMessageTest, CameraRotationIsTakenAsItStands )
+{
+    // An infinite entry stays where it is instead of spreading NaNs over its row.
+    Bytes bytes = GenerationMessage();
+    const size_t rotation = 19 + 55 + ( 9 + 9 ) + ( 9 + 10 ) + ( 9 + 3 ) + ( 9 + 1 ) + 9;
+    const Bytes infinity = { 0x00, 0x00, 0x80, 0x7F };
+    std::copy( infinity.begin(), infinity.end(), bytes.begin() + static_cast<std::ptrdiff_t>( rotation + 4 ) );
+    qiv::Camera camera;
+    ClientMessage record;
+    record.setCamera( &camera );
+    ASSERT_GT( Unpack( record, bytes ), 0 );
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ( qiv::Matrix33<float>( 0, inf, 0, 1, 0, 0, 0, 0, 1 ), camera.rotation() );
+    EXPECT_EQ( inf, camera.matrix()( 0, 1 ) );
+    EXPECT_EQ( 0.0f, camera.matrix()( 0, 0 ) );
+    EXPECT_EQ( 10.0f, camera.matrix()( 0, 3 ) );
+    EXPECT_EQ( bytes, Repack( record ) );
 }
