@@ -1,6 +1,7 @@
 // Replies of 1,000,000 particles over loopback to a client that reads them: the transfer server's
 // send path against a plain loop of send() over the same bytes on the same connection, run after
 // run in turn, so both see the same machine load. Prints bytes per second of each and their ratio.
+#include "server/protocol/ServerMessage.h"
 #include "server/transfer/ParticleTransferServer.h"
 
 #include <arpa/inet.h>
@@ -21,7 +22,6 @@ namespace
 {
 
 const size_t Particles = 1000000;
-const size_t HeadBytes = 134; // a data reply with an empty variable range
 const int Runs = 15;
 
 // Reads replies of a known size and reports each one complete.
@@ -119,18 +119,14 @@ int main()
     const int client = Connect( server.port() );
     if ( client < 0 || server.accept() != 0 ) return 1;
 
-    std::vector<char> head( HeadBytes, 'h' );
     std::vector<float> coords( 3 * Particles, 0.25f ), normals( 3 * Particles, -1.0f );
-    std::vector<unsigned char> colors( 3 * Particles, 200 );
-    const ParticleTransferServer::Chunk chunks[] = { { head.data(), head.size() },
-                                                     { coords.data(), coords.size() * sizeof( float ) },
-                                                     { normals.data(), normals.size() * sizeof( float ) },
-                                                     { colors.data(), colors.size() } };
-    std::vector<char> whole;
-    for ( const auto& c : chunks )
-    {
-        whole.insert( whole.end(), static_cast<const char*>( c.data ), static_cast<const char*>( c.data ) + c.size );
-    }
+    std::vector<uint8_t> colors( 3 * Particles, 200 );
+    ServerMessage reply;
+    reply.setStatusCode( ServerMessage::GenerateCode );
+    reply.setParticles( static_cast<int32_t>( Particles ), coords.data(), normals.data(), colors.data() );
+    reply.setMessageSize( static_cast<int32_t>( reply.byteSize() ) );
+    const qiv::ByteBuffer packed = reply.pack();
+    const std::vector<char> whole( packed.data(), packed.data() + packed.size() );
 
     Reader reader( client, whole.size() );
     std::vector<double> serverRates, plainRates;
@@ -145,7 +141,7 @@ int main()
     // One warm-up each, then runs in turn.
     for ( int run = -1; run < Runs; run++ )
     {
-        const double s = timed( [&] { return server.sendChunks( chunks, 4 ) == 0; } );
+        const double s = timed( [&] { return server.send( reply ) == 0; } );
         const double p = timed( [&] { return PlainSend( server.clientSocket(), whole ); } );
         if ( s < 0 || p < 0 ) return 1;
         if ( run < 0 ) continue;

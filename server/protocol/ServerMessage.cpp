@@ -107,12 +107,23 @@ int64_t ServerMessage::packedSize() const
 
 int64_t ServerMessage::pack( void* buffer, uint64_t capacity ) const
 {
+    return this->pack( buffer, capacity, true );
+}
+
+int64_t ServerMessage::packHead( void* buffer, uint64_t capacity ) const
+{
+    return this->pack( buffer, capacity, false );
+}
+
+int64_t ServerMessage::pack( void* buffer, uint64_t capacity, bool with_particles ) const
+{
     const bool data_reply = this->isDataReply();
-    if ( data_reply && ( m_particle_count < 0 || ( m_particle_count > 0 && !( m_coords && m_normals && m_colors ) ) ) )
+    if ( data_reply && ( m_particle_count < 0 || ( with_particles && m_particle_count > 0 &&
+                                                   !( m_coords && m_normals && m_colors ) ) ) )
     {
         return 0;
     }
-    const int64_t total = this->packedSize();
+    const int64_t total = with_particles ? this->packedSize() : this->byteSize();
     if ( capacity < static_cast<uint64_t>( total ) ) return 0;
 
     qiv::ByteWriter out( buffer, capacity );
@@ -156,7 +167,7 @@ int64_t ServerMessage::pack( void* buffer, uint64_t capacity ) const
             out.writeCountedText( m_opacity_histogram_names[i] );
         }
     }
-    else if ( m_particle_count > 0 )
+    else if ( with_particles && m_particle_count > 0 )
     {
         const uint64_t n = 3 * static_cast<uint64_t>( m_particle_count );
         out.writeArray( m_coords, n );

@@ -50,6 +50,9 @@ public:
     int64_t pack( void* buffer, uint64_t capacity ) const;
     // The reply packed into one buffer of exactly packedSize bytes; an empty buffer when pack fails.
     qiv::ByteBuffer pack() const;
+    // The reply without its particle arrays (byteSize bytes), for a sender that writes the arrays
+    // from where they are; 0 when capacity is short or the count is negative.
+    int64_t packHead( void* buffer, uint64_t capacity ) const;
 
     const char* statusLine() const { return m_status_line; }
     // StatusLineSize bytes, copied as they stand.
@@ -133,6 +136,8 @@ public:
     void setVariableRange( const VariableRange& range ) { m_variable_range = range; }
 
 private:
+    int64_t pack( void* buffer, uint64_t capacity, bool with_particles ) const;
+
     struct Histograms
     {
         std::vector<uint64_t>* binCounts;

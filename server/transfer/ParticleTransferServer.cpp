@@ -1,8 +1,14 @@
 #include "server/transfer/ParticleTransferServer.h"
 
+#include "server/protocol/ClientMessage.h"
+#include "server/protocol/ServerMessage.h"
+
+#include "core/utility/LittleEndian.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cinttypes>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -187,19 +193,69 @@ bool ParticleTransferServer::readUntil( std::vector<uint8_t>& message, size_t si
 
 int ParticleTransferServer::receiveMessage( std::vector<uint8_t>& message )
 {
+    int32_t size = 0;
+    return this->receiveMessage( message, size );
+}
+
+int ParticleTransferServer::receiveMessage( std::vector<uint8_t>& message, int32_t& size )
+{
     message.clear();
-    if ( m_client_socket < 0 || !this->readUntil( message, HeadSize ) ) return -1;
-    int32_t size;
-    std::memcpy( &size, message.data() + 11, sizeof( size ) );
+    if ( m_client_socket < 0 || !this->readUntil( message, ClientMessage::FramingSize ) ) return -1;
+    size = qiv::little_endian::Load<int32_t>( message.data() + ClientMessage::HeaderSize );
+    int32_t checked = 0;
+    const ClientMessage::UnpackError framing = ClientMessage::CheckFraming( message.data(), checked );
     std::printf( "Receive Client Message Size = %d\n", size );
     std::fflush( stdout );
-    if ( size < MinMessageSize || size > MaxMessageSize )
+    if ( framing != ClientMessage::NoError )
     {
-        std::fprintf( stderr, "Receive Client Message Size %d outside [%d, %d]: connection closed\n", size,
-                      int( MinMessageSize ), int( MaxMessageSize ) );
+        std::fprintf( stderr, "Receive Client Message: %s (size %d): connection closed\n",
+                      ClientMessage::ErrorText( framing ), size );
         return -1;
     }
     return this->readUntil( message, static_cast<size_t>( size ) ) ? 0 : -1;
+}
+
+int ParticleTransferServer::receive( ClientMessage& request )
+{
+    request.setMessageSize( 0 );
+    std::vector<uint8_t> message;
+    int32_t size = 0;
+    const int received = this->receiveMessage( message, size );
+    request.setMessageSize( size );
+    if ( received != 0 ) return -1;
+    // unpack reports why it refuses a message.
+    return request.unpack( message.data(), message.size() ) == 0 ? -1 : 0;
+}
+
+int ParticleTransferServer::send( const ServerMessage& reply )
+{
+    const int64_t size = reply.byteSize();
+    // Checked in every build: a reply that misstates its size would desynchronise the viewer.
+    if ( size != reply.messageSize() )
+    {
+        std::fprintf( stderr, "Assertion failed: m_message_size == message.m_message_size (%d != %" PRId64 ")\n",
+                      reply.messageSize(), size );
+        std::abort();
+    }
+    std::printf( "Send Server Message Size = %" PRId64 "\nSend Server Particle Size = %d\n", size,
+                 reply.particleCount() );
+    std::fflush( stdout );
+
+    std::vector<uint8_t> head( static_cast<size_t>( size ) );
+    const bool particles = reply.isDataReply() && reply.particleCount() > 0;
+    if ( reply.packHead( head.data(), head.size() ) != size ||
+         ( particles && !( reply.coords() && reply.normals() && reply.colors() ) ) )
+    {
+        std::fprintf( stderr, "Send Server Message: the reply cannot be packed\n" );
+        this->failConnection();
+        return -1;
+    }
+    const size_t n = particles ? 3 * static_cast<size_t>( reply.particleCount() ) : 0;
+    const Chunk chunks[] = { { head.data(), head.size() },
+                             { reply.coords(), n * sizeof( float ) },
+                             { reply.normals(), n * sizeof( float ) },
+                             { reply.colors(), n } };
+    return this->sendChunks( chunks, particles ? 4 : 1 );
 }
 
 int ParticleTransferServer::sendChunks( const Chunk* chunks, size_t count )

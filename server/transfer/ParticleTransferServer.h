@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+class ClientMessage;
+class ServerMessage;
+
 // The server's end of the single TCP connection to the viewer: a listening socket, one viewer at a
 // time, one framed request in and one reply out per call. Blocking sockets, main thread only.
 class ParticleTransferServer
@@ -12,10 +15,7 @@ class ParticleTransferServer
 public:
     enum
     {
-        HeadSize = 15,                      // read before the message size is known
-        MinMessageSize = 19,                // the smallest request
-        MaxMessageSize = 64 * 1024 * 1024,  // the most a peer may make the server buffer
-        DefaultStallMilliseconds = 30000    // a message that stops arriving midway ends the connection
+        DefaultStallMilliseconds = 30000 // a message that stops arriving midway ends the connection
     };
 
     // One piece of a reply, sent in order with the others.
@@ -37,9 +37,15 @@ public:
     // Blocks until a viewer connects; 0, or -1 when there is no usable listening socket.
     int accept();
     bool printSockets() const;
+    // One request, unpacked into request; 0, or -1 when no whole, well-formed message arrived (the
+    // caller then ends the connection). The declared size is kept in the request either way.
+    int receive( ClientMessage& request );
+    // One reply, its particle arrays sent from where they are; 0, or -1 when the connection failed.
+    // A reply whose messageSize differs from its byte size stops the program: a caller's fault.
+    int send( const ServerMessage& reply );
     // One whole message, head included, into message; 0, or -1 when the viewer closed the
-    // connection, the connection failed, the declared size is outside [MinMessageSize,
-    // MaxMessageSize] or the message stopped arriving for longer than the stall time.
+    // connection, the connection failed, the head is not a request's (protocol word, a size in
+    // [19, 64 MiB]) or the message stopped arriving for longer than the stall time.
     int receiveMessage( std::vector<uint8_t>& message );
     // Writes every chunk in order; 0, or -1 when the connection failed, which also shuts the
     // connection so that the next receive ends it instead of reading after a torn reply.
@@ -55,6 +61,7 @@ public:
     void setStallMilliseconds( int milliseconds ) { m_stall_milliseconds = milliseconds; }
 
 private:
+    int receiveMessage( std::vector<uint8_t>& message, int32_t& size );
     bool readUntil( std::vector<uint8_t>& message, size_t size );
     void failConnection();
 

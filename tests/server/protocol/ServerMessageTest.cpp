@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -112,6 +114,13 @@ TEST( ServerMessageTest, DataReplyCarriesTheDescriptionThenTheParticles )
     for ( float f : Normals ) d.f32( f );
     for ( uint8_t c : Colors ) d.u8( c );
     EXPECT_EQ( d.bytes, Pack( m ) );
+
+    // The head alone is the packed reply up to the arrays, even with the arrays missing.
+    std::vector<unsigned char> head( size );
+    m.setParticles( 2, nullptr, nullptr, nullptr );
+    EXPECT_EQ( size, m.packHead( head.data(), head.size() ) );
+    EXPECT_EQ( 0, m.packHead( head.data(), head.size() - 1 ) );
+    EXPECT_TRUE( std::equal( head.begin(), head.end(), d.bytes.begin() ) );
 }
 
 TEST( ServerMessageTest, HistogramReplyCarriesTheTablesInEntryOrder )
