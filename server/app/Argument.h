@@ -55,6 +55,7 @@ public:
 
     void setCurrentSubvolumeFile( const std::string& path ) { m_current_subvolume_file = path; }
     void setInputName( const std::string& name ) { m_input_name = name; }
+    void setFilterFile( const std::string& path ) { m_filter_file = path; }
     void setSynthesizer( TransferFunctionSynthesizer* synthesizer ) { m_synthesizer = synthesizer; }
     void setSubpixelLevel( uint64_t level ) { m_subpixel_level = level; }
     void setSamplingStep( float step ) { m_sampling_step = step; }

@@ -11,6 +11,9 @@ public:
     // True when GLIM_DATA_ROOT is unset or empty, or when the path exists and resolves (links
     // followed) to the root or below it.
     static bool Contains( const std::string& path );
+    // An existing entry that is not a directory, inside the root when one is set. A path holding a
+    // zero byte is refused: the file system would see only the text before it.
+    static bool IsServableFile( const std::string& path );
 };
 
 #endif

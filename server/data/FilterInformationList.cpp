@@ -20,14 +20,6 @@ bool EndsWithGvi( const std::string& text )
     return text.size() >= 3 && text.compare( text.size() - 3, 3, "gvi" ) == 0;
 }
 
-// An existing entry that is not a directory, inside the data root when one is set.
-bool IsUsableFile( const std::string& path )
-{
-    std::error_code error;
-    const fs::file_status status = fs::status( path, error );
-    return !error && fs::exists( status ) && !fs::is_directory( status ) && DataRoot::Contains( path );
-}
-
 // One line without its line feed and a carriage return before it.
 bool ReadLine( std::istream& in, std::string& line )
 {
@@ -55,7 +47,7 @@ int32_t StepCount( int32_t start, int32_t end )
 int FilterInformationList::load( const std::string& path )
 {
     this->clear();
-    if ( path.size() < 4 || !IsUsableFile( path ) ) return -1;
+    if ( path.size() < 4 || !DataRoot::IsServableFile( path ) ) return -1;
 
     if ( EndsWithGvi( path ) )
     {
@@ -75,10 +67,10 @@ int FilterInformationList::load( const std::string& path )
     {
         if ( line.size() < 4 || !EndsWithGvi( line ) ) continue;
         std::string filePath = line;
-        if ( !IsUsableFile( filePath ) )
+        if ( !DataRoot::IsServableFile( filePath ) )
         {
             filePath = directory + "/" + line;
-            if ( !IsUsableFile( filePath ) ) continue;
+            if ( !DataRoot::IsServableFile( filePath ) ) continue;
         }
         std::unique_ptr<FilterInformationFile> file( new FilterInformationFile() );
         if ( file->read( filePath ) != 0 ) continue;

@@ -243,6 +243,20 @@ TEST_F( FilterInformationListTest, DataRootConfinesTheListAndItsLines )
     EXPECT_EQ( 1, l.load( path( "sub/b.gvi" ) ) );
 }
 
+// The file system sees a path only up to its first zero byte: such a path names nothing, with or
+// without a data root, and a list line cannot smuggle one in either.
+TEST_F( FilterInformationListTest, PathWithAZeroByteNamesNothing )
+{
+    putThree();
+    const std::string cut = path( "a.gvi" ) + std::string( 1, '\0' ) + "/../../c.gvi";
+    FilterInformationList l;
+    EXPECT_EQ( -1, l.load( cut ) );
+    EXPECT_EQ( 0, l.load( list( "a.gvi" + std::string( 1, '\0' ) + "x.gvi\n" ) ) );
+    DataRootSetting root( m_dir.string() );
+    EXPECT_EQ( -1, l.load( cut ) );
+    EXPECT_EQ( 1, l.load( path( "a.gvi" ) ) );
+}
+
 namespace
 {
 
