@@ -142,10 +142,13 @@ int ParticleTransferServer::accept()
     const int one = 1;
     ::setsockopt( m_client_socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof( one ) );
     // A viewer that stops reading a reply must not hold the server for ever.
-    timeval limit;
-    limit.tv_sec = m_stall_milliseconds / 1000;
-    limit.tv_usec = ( m_stall_milliseconds % 1000 ) * 1000;
-    ::setsockopt( m_client_socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof( limit ) );
+    if ( m_stall_milliseconds > 0 )
+    {
+        timeval limit;
+        limit.tv_sec = m_stall_milliseconds / 1000;
+        limit.tv_usec = ( m_stall_milliseconds % 1000 ) * 1000;
+        ::setsockopt( m_client_socket, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof( limit ) );
+    }
 
     char text[INET_ADDRSTRLEN] = "";
     ::inet_ntop( AF_INET, &peer.sin_addr, text, sizeof( text ) );
@@ -170,7 +173,7 @@ bool ParticleTransferServer::readUntil( std::vector<uint8_t>& message, size_t si
         if ( !message.empty() )
         {
             pollfd wait = { m_client_socket, POLLIN, 0 };
-            const int ready = ::poll( &wait, 1, m_stall_milliseconds );
+            const int ready = ::poll( &wait, 1, m_stall_milliseconds > 0 ? m_stall_milliseconds : -1 );
             if ( ready < 0 && errno == EINTR ) continue;
             if ( ready == 0 )
             {

@@ -57,7 +57,8 @@ public:
     int port() const;
     int listenSocket() const { return m_listen_socket; }
     int clientSocket() const { return m_client_socket; }
-    // How long a started message or a reply may make no progress.
+    // How long a started message or a reply may make no progress (0 or less: no limit); read when a
+    // viewer is accepted and at every receive.
     void setStallMilliseconds( int milliseconds ) { m_stall_milliseconds = milliseconds; }
 
 private:

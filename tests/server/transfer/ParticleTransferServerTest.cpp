@@ -118,6 +118,21 @@ TEST_F( ParticleTransferServerTest, PeerGoneBeforeTheReplyLeavesTheServerRunning
     expectServed( next );
 }
 
+TEST_F( ParticleTransferServerTest, ViewerThatStopsReadingDoesNotHoldTheServer )
+{
+    LoopbackClient viewer( m_server.port() );
+    ASSERT_EQ( 0, m_server.accept() );
+    // Far more than both socket buffers hold, to a viewer that never reads.
+    const std::vector<uint8_t> reply( 64 * 1024 * 1024, 0x33 );
+    const ParticleTransferServer::Chunk chunk = { reply.data(), reply.size() };
+    EXPECT_EQ( -1, m_server.sendChunks( &chunk, 1 ) );
+    std::vector<uint8_t> got;
+    EXPECT_EQ( -1, m_server.receiveMessage( got ) );
+    m_server.closeClient();
+    LoopbackClient next( m_server.port() );
+    expectServed( next );
+}
+
 TEST_F( ParticleTransferServerTest, ViewerThatLeavesEndsTheNextReceive )
 {
     LoopbackClient viewer( m_server.port() );
