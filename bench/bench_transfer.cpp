@@ -22,7 +22,7 @@ namespace
 {
 
 const size_t Particles = 1000000;
-const int Runs = 15;
+const int Runs = 31;
 
 // Reads replies of a known size and reports each one complete.
 class Reader
@@ -129,7 +129,7 @@ int main()
     const std::vector<char> whole( packed.data(), packed.data() + packed.size() );
 
     Reader reader( client, whole.size() );
-    std::vector<double> serverRates, plainRates;
+    std::vector<double> serverRates, plainRates, ratios;
     int replies = 0;
     auto timed = [&]( auto send ) {
         const auto start = std::chrono::steady_clock::now();
@@ -141,12 +141,26 @@ int main()
     // One warm-up each, then runs in turn.
     for ( int run = -1; run < Runs; run++ )
     {
-        const double s = timed( [&] { return server.send( reply ) == 0; } );
-        const double p = timed( [&] { return PlainSend( server.clientSocket(), whole ); } );
+        // Which goes first alternates, so neither always finds the connection warmed by the other.
+        auto viaServer = [&] { return timed( [&] { return server.send( reply ) == 0; } ); };
+        auto plain = [&] { return timed( [&] { return PlainSend( server.clientSocket(), whole ); } ); };
+        double s, p;
+        if ( run % 2 == 0 )
+        {
+            s = viaServer();
+            p = plain();
+        }
+        else
+        {
+            p = plain();
+            s = viaServer();
+        }
         if ( s < 0 || p < 0 ) return 1;
         if ( run < 0 ) continue;
         serverRates.push_back( s );
         plainRates.push_back( p );
+        // Neighbouring runs see the same load: their ratio is steadier than a ratio of medians.
+        ratios.push_back( s / p );
     }
     server.closeClient();
     server.terminate();
@@ -157,6 +171,6 @@ int main()
     std::printf( "reply of %zu particles: %zu bytes, median of %d runs each\n", Particles, whole.size(), Runs );
     std::printf( "server send path : %8.1f MB/s\n", s / 1e6 );
     std::printf( "plain send() loop: %8.1f MB/s\n", p / 1e6 );
-    std::printf( "ratio            : %8.3f (goal >= 0.9)\n", s / p );
+    std::printf( "ratio            : %8.3f (median of the runs' ratios; goal >= 0.9)\n", Median( ratios ) );
     return 0;
 }
