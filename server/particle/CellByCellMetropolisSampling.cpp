@@ -4,7 +4,6 @@
 #include "server/particle/CellByCellParticleGenerator.h"
 #include "server/particle/CoordinateExpressions.h"
 #include "server/particle/ParticleCount.h"
-#include "server/particle/SamplerMapping.h"
 #include "server/particle/SamplerRandom.h"
 #include "server/particle/SamplingFrame.h"
 #include "server/particle/ValueDensityMap.h"
@@ -34,11 +33,6 @@ const int TypedLines[3] = { 631, 637, 643 };
 const double MinimumStartDensity = 1.0e-6;
 // Start candidates per particle of the cell: the search always ends, at the last candidate at worst.
 const uint64_t StartTriesPerParticle = 10;
-
-const char* TypeNameOf( const qiv::AnyValueArray& values )
-{
-    return values.typeInfo() ? values.typeInfo()->typeName() : "unknown";
-}
 
 uint64_t StartTries( const uint64_t n )
 {
@@ -74,62 +68,14 @@ struct ParticleRecord
 } // namespace
 
 CellByCellMetropolisSampling::CellByCellMetropolisSampling( const qiv::Camera* camera, ObjectBase* object,
-                                                            const uint64_t subpixel_level, const float sampling_step,
-                                                            const TransferFunction& transfer_function,
-                                                            TransferFunctionSynthesizer* synthesizer,
-                                                            const CropRegion& crop_region,
-                                                            const float particle_density, const bool batch_mode ):
-    MapperBase( transfer_function ),
-    PointObject(),
-    m_camera( camera ),
-    m_subpixel_level( subpixel_level ),
-    m_sampling_step( sampling_step ),
-    m_density_map(),
-    m_crop_region( crop_region ),
-    m_transfer_function_synthesizer( synthesizer ),
-    m_particle_density( particle_density ),
-    m_batch_mode( batch_mode )
+                                                           const uint64_t subpixel_level, const float sampling_step,
+                                                           const TransferFunction& transfer_function,
+                                                           TransferFunctionSynthesizer* synthesizer, const CropRegion& crop_region,
+                                                           const float particle_density, const bool batch_mode ):
+    CellByCellSampler( camera, subpixel_level, sampling_step, transfer_function, synthesizer, crop_region,
+                       particle_density, batch_mode )
 {
     this->exec( object );
-}
-
-CellByCellMetropolisSampling::~CellByCellMetropolisSampling() { m_density_map.release(); }
-
-PointObject* CellByCellMetropolisSampling::exec( ObjectBase* object )
-{
-    VolumeObjectBase* volume = SamplerInput( object, __FILE__, __LINE__, __PRETTY_FUNCTION__ );
-    if ( !volume ) return nullptr;
-    if ( volume->volumeType() == VolumeObjectBase::Unstructured && m_camera )
-    {
-        this->mapping( *m_camera, *static_cast<UnstructuredVolumeObject*>( volume ) );
-    }
-    return this;
-}
-
-void CellByCellMetropolisSampling::mapping( const qiv::Camera& camera, UnstructuredVolumeObject& volume )
-{
-    const float level = static_cast<float>( m_subpixel_level );
-    TransferFunctionSynthesizer* synthesizer = m_transfer_function_synthesizer;
-    BeginMapping( *this, *this, camera, volume, level, m_sampling_step, synthesizer );
-
-    const qiv::AnyValueArray& values = volume.values();
-    if ( !synthesizer || !values.isTypeOf<float>() )
-    {
-        m_density_map = CellByCellParticleGenerator::CalculateDensityMap( camera, volume, level, m_sampling_step,
-                                                                          m_transfer_function.opacityMap() );
-    }
-
-    if ( values.isTypeOf<char>() ) this->generate_particles<char>( volume );
-    else if ( values.isTypeOf<short>() ) this->generate_particles<short>( volume );
-    else if ( values.isTypeOf<int>() ) this->generate_particles<int>( volume );
-    else if ( values.isTypeOf<long long>() ) this->generate_particles<long long>( volume );
-    else if ( values.isTypeOf<unsigned char>() ) this->generate_particles<unsigned char>( volume );
-    else if ( values.isTypeOf<unsigned short>() ) this->generate_particles<unsigned short>( volume );
-    else if ( values.isTypeOf<unsigned int>() ) this->generate_particles<unsigned int>( volume );
-    else if ( values.isTypeOf<unsigned long long>() ) this->generate_particles<unsigned long long>( volume );
-    else if ( values.isTypeOf<float>() ) this->generate_particles<float>( volume );
-    else if ( values.isTypeOf<double>() ) this->generate_particles<double>( volume );
-    else QIV_ERROR( "Unsupported data type '%s'.", TypeNameOf( values ) );
 }
 
 // The serial chain over the density map and the sampler's own colour map: one cell object, component 0
@@ -378,14 +324,7 @@ void CellByCellMetropolisSampling::generate_particles<float>( const Unstructured
     frame.finish( *this );
 }
 
-template void CellByCellMetropolisSampling::generate_particles<char>( const UnstructuredVolumeObject& );
-template void CellByCellMetropolisSampling::generate_particles<short>( const UnstructuredVolumeObject& );
-template void CellByCellMetropolisSampling::generate_particles<int>( const UnstructuredVolumeObject& );
-template void CellByCellMetropolisSampling::generate_particles<long long>( const UnstructuredVolumeObject& );
-template void CellByCellMetropolisSampling::generate_particles<unsigned char>( const UnstructuredVolumeObject& );
-template void CellByCellMetropolisSampling::generate_particles<unsigned short>( const UnstructuredVolumeObject& );
-template void CellByCellMetropolisSampling::generate_particles<unsigned int>( const UnstructuredVolumeObject& );
-template void CellByCellMetropolisSampling::generate_particles<unsigned long long>( const UnstructuredVolumeObject& );
-template void CellByCellMetropolisSampling::generate_particles<double>( const UnstructuredVolumeObject& );
+// Instantiates mapping and, through its dispatch, generate_particles of every value type taken.
+template class CellByCellSampler<CellByCellMetropolisSampling>;
 
 } // end of namespace glim

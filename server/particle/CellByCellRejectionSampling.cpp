@@ -4,7 +4,6 @@
 #include "server/particle/CellByCellParticleGenerator.h"
 #include "server/particle/CoordinateExpressions.h"
 #include "server/particle/ParticleCount.h"
-#include "server/particle/SamplerMapping.h"
 #include "server/particle/SamplerRandom.h"
 #include "server/particle/SamplingFrame.h"
 
@@ -28,11 +27,6 @@ const int ExpressionLines[3] = { 1291, 1297, 1303 };
 const int TypedExpressionLines[3] = { 585, 591, 597 };
 // Never printed: this sampler writes nothing to standard error for a failed cell.
 const int ExceptionLine = 0;
-
-const char* TypeNameOf( const qiv::AnyValueArray& values )
-{
-    return values.typeInfo() ? values.typeInfo()->typeName() : "unknown";
-}
 
 // A position on the density map as an entry index: 0 below the map, the last entry at or beyond it.
 uint64_t EntryIndex( const float t, const uint64_t last )
@@ -75,61 +69,14 @@ void Output( PointObject& output, const SamplingFrame::Particles& particles )
 const uint64_t CellByCellRejectionSampling::MaxRejections;
 
 CellByCellRejectionSampling::CellByCellRejectionSampling( const qiv::Camera* camera, ObjectBase* object,
-                                                          const uint64_t subpixel_level, const float sampling_step,
-                                                          const TransferFunction& transfer_function,
-                                                          TransferFunctionSynthesizer* synthesizer,
-                                                          const CropRegion& crop_region, const float particle_density,
-                                                          const bool batch_mode ):
-    MapperBase( transfer_function ),
-    PointObject(),
-    m_camera( camera ),
-    m_subpixel_level( subpixel_level ),
-    m_sampling_step( sampling_step ),
-    m_density_map(),
-    m_crop_region( crop_region ),
-    m_transfer_function_synthesizer( synthesizer ),
-    m_particle_density( particle_density ),
-    m_batch_mode( batch_mode )
+                                                         const uint64_t subpixel_level, const float sampling_step,
+                                                         const TransferFunction& transfer_function,
+                                                         TransferFunctionSynthesizer* synthesizer, const CropRegion& crop_region,
+                                                         const float particle_density, const bool batch_mode ):
+    CellByCellSampler( camera, subpixel_level, sampling_step, transfer_function, synthesizer, crop_region,
+                       particle_density, batch_mode )
 {
     this->exec( object );
-}
-
-CellByCellRejectionSampling::~CellByCellRejectionSampling() { m_density_map.release(); }
-
-PointObject* CellByCellRejectionSampling::exec( ObjectBase* object )
-{
-    VolumeObjectBase* volume = SamplerInput( object, __FILE__, __LINE__, __PRETTY_FUNCTION__ );
-    if ( !volume ) return nullptr;
-    if ( volume->volumeType() == VolumeObjectBase::Unstructured && m_camera )
-    {
-        this->mapping( *m_camera, *static_cast<UnstructuredVolumeObject*>( volume ) );
-    }
-    return this;
-}
-
-void CellByCellRejectionSampling::mapping( const qiv::Camera& camera, UnstructuredVolumeObject& volume )
-{
-    const float level = static_cast<float>( m_subpixel_level );
-    TransferFunctionSynthesizer* synthesizer = m_transfer_function_synthesizer;
-    BeginMapping( *this, *this, camera, volume, level, m_sampling_step, synthesizer );
-
-    const qiv::AnyValueArray& values = volume.values();
-    if ( !synthesizer || !values.isTypeOf<float>() )
-    {
-        m_density_map = CellByCellParticleGenerator::CalculateDensityMap( camera, volume, level, m_sampling_step,
-                                                                          m_transfer_function.opacityMap() );
-    }
-
-    // No 64-bit integer members: those volumes are refused here.
-    if ( values.isTypeOf<char>() ) this->generate_particles<char>( volume );
-    else if ( values.isTypeOf<short>() ) this->generate_particles<short>( volume );
-    else if ( values.isTypeOf<int>() ) this->generate_particles<int>( volume );
-    else if ( values.isTypeOf<unsigned char>() ) this->generate_particles<unsigned char>( volume );
-    else if ( values.isTypeOf<unsigned short>() ) this->generate_particles<unsigned short>( volume );
-    else if ( values.isTypeOf<unsigned int>() ) this->generate_particles<unsigned int>( volume );
-    else if ( values.isTypeOf<float>() ) this->generate_particles<float>( volume );
-    else if ( values.isTypeOf<double>() ) this->generate_particles<double>( volume );
-    else QIV_ERROR( "Unsupported data type '%s'.", TypeNameOf( values ) );
 }
 
 uint64_t CellByCellRejectionSampling::densityEntries() const
@@ -423,12 +370,7 @@ void CellByCellRejectionSampling::sample_typed( const UnstructuredVolumeObject& 
     Output( *this, particles );
 }
 
-template void CellByCellRejectionSampling::generate_particles<char>( const UnstructuredVolumeObject& );
-template void CellByCellRejectionSampling::generate_particles<short>( const UnstructuredVolumeObject& );
-template void CellByCellRejectionSampling::generate_particles<int>( const UnstructuredVolumeObject& );
-template void CellByCellRejectionSampling::generate_particles<unsigned char>( const UnstructuredVolumeObject& );
-template void CellByCellRejectionSampling::generate_particles<unsigned short>( const UnstructuredVolumeObject& );
-template void CellByCellRejectionSampling::generate_particles<unsigned int>( const UnstructuredVolumeObject& );
-template void CellByCellRejectionSampling::generate_particles<double>( const UnstructuredVolumeObject& );
+// Instantiates mapping and, through its dispatch, generate_particles of every value type taken.
+template class CellByCellSampler<CellByCellRejectionSampling>;
 
 } // end of namespace glim

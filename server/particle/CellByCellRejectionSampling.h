@@ -3,8 +3,7 @@
 
 #include "core/numeric/ValueArray.h"
 #include "core/visual/Camera.h"
-#include "server/object/MapperBase.h"
-#include "server/object/PointObject.h"
+#include "server/particle/CellByCellSampler.h"
 #include "server/cell/CellBase.h"
 #include "server/object/UnstructuredVolumeObject.h"
 #include "server/particle/CoordinateExpressions.h"
@@ -13,6 +12,7 @@
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace glim
 {
@@ -22,7 +22,7 @@ namespace glim
 // bound over all cells from a first pass; the other value types bound each cell by its node values.
 // Constructing it generates the particles, which stay in its point-object part; the camera, volume
 // and synthesizer are not read afterwards.
-class CellByCellRejectionSampling : public MapperBase, public PointObject
+class CellByCellRejectionSampling : public CellByCellSampler<CellByCellRejectionSampling>
 {
 public:
     // Consecutive rejected candidates after which a cell gives up its remaining particles: a cell
@@ -33,19 +33,19 @@ public:
                                  float sampling_step, const TransferFunction& transfer_function,
                                  TransferFunctionSynthesizer* synthesizer, const CropRegion& crop_region,
                                  float particle_density, bool batch_mode );
-    ~CellByCellRejectionSampling() override;
 
     const char* className() const override { return "glim::CellByCellRejectionSampling"; }
 
-    // None for an absent input or one that is not a volume.
-    PointObject* exec( ObjectBase* object );
-    // The volume's cached value range and boxes may be filled in, as with the pointer form.
-    PointObject* exec( const ObjectBase& object ) override { return this->exec( const_cast<ObjectBase*>( &object ) ); }
-
-    void mapping( const qiv::Camera& camera, UnstructuredVolumeObject& volume );
 
     template <typename T>
     void generate_particles( const UnstructuredVolumeObject& volume );
+
+    // No 64-bit integer volumes: those get "Unsupported data type".
+    template <typename T>
+    static constexpr bool TakesValueType()
+    {
+        return !std::is_same<T, long long>::value && !std::is_same<T, unsigned long long>::value;
+    }
 
     // The density-map value at a node value, interpolated between neighbouring entries over the colour
     // map's range; extrapolated below it, the last entry above it. NaN for NaN; 0 without a map.
@@ -56,16 +56,12 @@ public:
     // lower > upper. A bound that is not a number gives the largest entry of the map.
     float calculate_maximum_density( float lower, float upper ) const;
 
-    uint64_t subpixelLevel() const { return m_subpixel_level; }
-    float samplingStep() const { return m_sampling_step; }
-    const qiv::ValueArray<float>& densityMap() const { return m_density_map; }
     // For callers that bring their own table.
     void setDensityMap( const qiv::ValueArray<float>& map ) { m_density_map = map; }
-    const CropRegion& cropRegion() const { return m_crop_region; }
-    float particleDensity() const { return m_particle_density; }
-    bool batchMode() const { return m_batch_mode; }
 
 private:
+    friend class CellByCellSampler<CellByCellRejectionSampling>;
+
     // The cell loop of the other value types, over one cell object rebound per cell.
     template <typename T>
     void sample_typed( const UnstructuredVolumeObject& volume, CellBase<T>& cell, const qiv::ColorMap& color_map,
@@ -74,18 +70,13 @@ private:
     // Entries the density functions may read: the resolution, or fewer when the map is shorter.
     uint64_t densityEntries() const;
 
-    const qiv::Camera* m_camera;
-    uint64_t m_subpixel_level;
-    float m_sampling_step;
-    qiv::ValueArray<float> m_density_map;
-    CropRegion m_crop_region;
-    TransferFunctionSynthesizer* m_transfer_function_synthesizer;
-    float m_particle_density;
-    bool m_batch_mode;
 };
 
 template <>
 void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredVolumeObject& volume );
+
+// Compiled once, with the sampler.
+extern template class CellByCellSampler<CellByCellRejectionSampling>;
 
 } // end of namespace glim
 

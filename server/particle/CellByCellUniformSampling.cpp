@@ -4,7 +4,6 @@
 #include "server/particle/CellByCellParticleGenerator.h"
 #include "server/particle/CoordinateExpressions.h"
 #include "server/particle/ParticleCount.h"
-#include "server/particle/SamplerMapping.h"
 #include "server/particle/SamplerRandom.h"
 #include "server/particle/SamplingFrame.h"
 #include "server/particle/ValueDensityMap.h"
@@ -29,75 +28,25 @@ const int ExceptionLine = 1389;
 // The same checks on the other value types.
 const int TypedExpressionLines[3] = { 674, 680, 686 };
 
-const char* TypeNameOf( const qiv::AnyValueArray& values )
-{
-    return values.typeInfo() ? values.typeInfo()->typeName() : "unknown";
-}
-
 } // namespace
 
 CellByCellUniformSampling::CellByCellUniformSampling( const qiv::Camera* camera, ObjectBase* object,
-                                                      const uint64_t subpixel_level, const float sampling_step,
-                                                      const TransferFunction& transfer_function,
-                                                      TransferFunctionSynthesizer* synthesizer,
-                                                      const CropRegion& crop_region, const float particle_density,
-                                                      const bool batch_mode ):
-    MapperBase( transfer_function ),
-    PointObject(),
-    m_camera( camera ),
-    m_subpixel_level( subpixel_level ),
-    m_sampling_step( sampling_step ),
-    m_density_map(),
-    m_crop_region( crop_region ),
-    m_transfer_function_synthesizer( synthesizer ),
-    m_particle_density( particle_density ),
-    m_batch_mode( batch_mode )
+                                                     const uint64_t subpixel_level, const float sampling_step,
+                                                     const TransferFunction& transfer_function,
+                                                     TransferFunctionSynthesizer* synthesizer, const CropRegion& crop_region,
+                                                     const float particle_density, const bool batch_mode ):
+    CellByCellSampler( camera, subpixel_level, sampling_step, transfer_function, synthesizer, crop_region,
+                       particle_density, batch_mode )
 {
     this->exec( object );
 }
 
-CellByCellUniformSampling::~CellByCellUniformSampling() { m_density_map.release(); }
-
-PointObject* CellByCellUniformSampling::exec( ObjectBase* object )
+void CellByCellUniformSampling::prepareDensityMap( const UnstructuredVolumeObject& volume )
 {
-    VolumeObjectBase* volume = SamplerInput( object, __FILE__, __LINE__, __PRETTY_FUNCTION__ );
-    if ( !volume ) return nullptr;
-    if ( volume->volumeType() == VolumeObjectBase::Unstructured && m_camera )
-    {
-        this->mapping( *m_camera, *static_cast<UnstructuredVolumeObject*>( volume ) );
-    }
-    return this;
-}
-
-void CellByCellUniformSampling::mapping( const qiv::Camera& camera, UnstructuredVolumeObject& volume )
-{
-    const float level = static_cast<float>( m_subpixel_level );
-    TransferFunctionSynthesizer* synthesizer = m_transfer_function_synthesizer;
-    BeginMapping( *this, *this, camera, volume, level, m_sampling_step, synthesizer );
-
-    const qiv::AnyValueArray& values = volume.values();
-    if ( !synthesizer || !values.isTypeOf<float>() )
-    {
-        // The typed samplers look densities up over the volume's value range.
-        const float lo = static_cast<float>( volume.minValue() );
-        const float hi = static_cast<float>( volume.maxValue() );
-        m_transfer_function.colorMap().setRange( lo, hi );
-        m_transfer_function.opacityMap().setRange( lo, hi );
-        m_density_map = CellByCellParticleGenerator::CalculateDensityMap( camera, volume, level, m_sampling_step,
-                                                                          m_transfer_function.opacityMap() );
-    }
-
-    if ( values.isTypeOf<char>() ) this->generate_particles<char>( volume );
-    else if ( values.isTypeOf<short>() ) this->generate_particles<short>( volume );
-    else if ( values.isTypeOf<int>() ) this->generate_particles<int>( volume );
-    else if ( values.isTypeOf<long long>() ) this->generate_particles<long long>( volume );
-    else if ( values.isTypeOf<unsigned char>() ) this->generate_particles<unsigned char>( volume );
-    else if ( values.isTypeOf<unsigned short>() ) this->generate_particles<unsigned short>( volume );
-    else if ( values.isTypeOf<unsigned int>() ) this->generate_particles<unsigned int>( volume );
-    else if ( values.isTypeOf<unsigned long long>() ) this->generate_particles<unsigned long long>( volume );
-    else if ( values.isTypeOf<float>() ) this->generate_particles<float>( volume );
-    else if ( values.isTypeOf<double>() ) this->generate_particles<double>( volume );
-    else QIV_ERROR( "Unsupported data type '%s'.", TypeNameOf( values ) );
+    const float lo = static_cast<float>( volume.minValue() );
+    const float hi = static_cast<float>( volume.maxValue() );
+    m_transfer_function.colorMap().setRange( lo, hi );
+    m_transfer_function.opacityMap().setRange( lo, hi );
 }
 
 template <typename T>
@@ -256,14 +205,7 @@ void CellByCellUniformSampling::generate_particles<float>( const UnstructuredVol
     frame.finish( *this );
 }
 
-template void CellByCellUniformSampling::generate_particles<char>( const UnstructuredVolumeObject& );
-template void CellByCellUniformSampling::generate_particles<short>( const UnstructuredVolumeObject& );
-template void CellByCellUniformSampling::generate_particles<int>( const UnstructuredVolumeObject& );
-template void CellByCellUniformSampling::generate_particles<long long>( const UnstructuredVolumeObject& );
-template void CellByCellUniformSampling::generate_particles<unsigned char>( const UnstructuredVolumeObject& );
-template void CellByCellUniformSampling::generate_particles<unsigned short>( const UnstructuredVolumeObject& );
-template void CellByCellUniformSampling::generate_particles<unsigned int>( const UnstructuredVolumeObject& );
-template void CellByCellUniformSampling::generate_particles<unsigned long long>( const UnstructuredVolumeObject& );
-template void CellByCellUniformSampling::generate_particles<double>( const UnstructuredVolumeObject& );
+// Instantiates mapping and, through its dispatch, generate_particles of every value type taken.
+template class CellByCellSampler<CellByCellUniformSampling>;
 
 } // end of namespace glim
