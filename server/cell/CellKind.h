@@ -59,34 +59,44 @@ inline constexpr CellKind CellKinds[] = {
     { CellTypes::QuadraticHexahedra, 20, CellShape::Solid, "quadratic hexahedra" },
 };
 
+inline constexpr uint64_t NumberOfCellKinds = sizeof( CellKinds ) / sizeof( CellKinds[0] );
+
+// The row of a kind; NumberOfCellKinds for a number that names no kind. The constant lookups below go
+// by row, not by pointer: the sanitizer build cannot compare table addresses in constant expressions.
+constexpr uint64_t CellKindIndex( const int type )
+{
+    for ( uint64_t i = 0; i < NumberOfCellKinds; ++i )
+    {
+        if ( CellKinds[i].type == type ) return i;
+    }
+    return NumberOfCellKinds;
+}
+
 // Null for a number that names no kind.
 constexpr const CellKind* FindCellKind( const int type )
 {
-    for ( const CellKind& kind : CellKinds )
-    {
-        if ( kind.type == type ) return &kind;
-    }
-    return nullptr;
+    const uint64_t i = CellKindIndex( type );
+    return i < NumberOfCellKinds ? &CellKinds[i] : nullptr;
 }
 
 // Nodes per cell of a kind; 0 for a number that names no kind.
 constexpr uint64_t CellKindNodes( const int type )
 {
-    const CellKind* kind = FindCellKind( type );
-    return kind ? kind->nodes : 0;
+    const uint64_t i = CellKindIndex( type );
+    return i < NumberOfCellKinds ? CellKinds[i].nodes : 0;
 }
 
 constexpr bool IsSolidCellType( const int type )
 {
-    const CellKind* kind = FindCellKind( type );
-    return kind && kind->shape == CellShape::Solid;
+    const uint64_t i = CellKindIndex( type );
+    return i < NumberOfCellKinds && CellKinds[i].shape == CellShape::Solid;
 }
 
 // The kinds that have a cell class: every kind but Point.
 constexpr bool HasCellClass( const int type )
 {
-    const CellKind* kind = FindCellKind( type );
-    return kind && kind->shape != CellShape::Point;
+    const uint64_t i = CellKindIndex( type );
+    return i < NumberOfCellKinds && CellKinds[i].shape != CellShape::Point;
 }
 
 } // end of namespace glim
