@@ -224,9 +224,9 @@ inline uint64_t CountTokens( const char* begin, const char* end, const char* del
     return count;
 }
 
-// Fresh zero-filled storage for n elements; false (array released) when none can be had.
+// Fresh storage for n elements, not filled; false (array released) when none can be had.
 template <typename T>
-bool AllocateZeroed( ValueArray<T>* array, uint64_t n, T** data )
+bool Allocate( ValueArray<T>* array, uint64_t n, T** data )
 {
     try
     {
@@ -237,12 +237,11 @@ bool AllocateZeroed( ValueArray<T>* array, uint64_t n, T** data )
         array->release();
         return false;
     }
-    std::fill_n( *data, static_cast<size_t>( n ), T( 0 ) );
     return true;
 }
 
 template <typename T>
-bool AllocateZeroed( AnyValueArray* array, uint64_t n, T** data )
+bool Allocate( AnyValueArray* array, uint64_t n, T** data )
 {
     void* block = nullptr;
     try
@@ -261,6 +260,14 @@ bool AllocateZeroed( AnyValueArray* array, uint64_t n, T** data )
         return false;
     }
     *data = static_cast<T*>( block );
+    return true;
+}
+
+// Fresh zero-filled storage for n elements; false (array released) when none can be had.
+template <typename T, typename Array>
+bool AllocateZeroed( Array* array, uint64_t n, T** data )
+{
+    if ( !Allocate( array, n, data ) ) return false;
     if ( n > 0 ) std::fill_n( *data, static_cast<size_t>( n ), T( 0 ) );
     return true;
 }
@@ -326,15 +333,20 @@ Outcome ReadExternal( Array* array, uint64_t n, const std::string& path, const s
             return Outcome{ CannotRead, size / sizeof( U ) };
         }
         T* data = nullptr;
-        if ( !AllocateZeroed( array, n, &data ) )
+        // A block read in one piece is zeroed only where the read fell short: filling it first would
+        // cost a pass over every byte that the read then overwrites.
+        const bool whole = std::is_same<T, U>::value;
+        if ( !( whole ? Allocate( array, n, &data ) : AllocateZeroed( array, n, &data ) ) )
         {
             std::fclose( file );
             return Outcome{ NoArrayMemory, 0 };
         }
         if constexpr ( std::is_same<T, U>::value )
         {
-            if ( n > 0 && std::fread( data, sizeof( T ), static_cast<size_t>( n ), file ) != n )
+            const size_t done = n > 0 ? std::fread( data, sizeof( T ), static_cast<size_t>( n ), file ) : 0;
+            if ( done != n )
             {
+                std::fill_n( data + done, static_cast<size_t>( n - done ), T( 0 ) );
                 std::fclose( file );
                 return Outcome{ CannotRead, 0 };
             }

@@ -86,4 +86,14 @@ void SplitInput( const uint8_t* data, size_t size, std::string* parts, size_t co
     }
 }
 
+std::string WriteDocumentWithDataFiles( const uint8_t* data, size_t size, const std::string& name )
+{
+    std::string parts[4];
+    SplitInput( data, size, parts, 4 );
+    WriteScratchFile( "a.dat", parts[1] );
+    WriteScratchFile( "b.dat", parts[2] );
+    WriteScratchFile( "c.dat", parts[3] );
+    return WriteScratchFile( name, parts[0] );
+}
+
 } // end of namespace glim_fuzz

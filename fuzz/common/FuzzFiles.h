@@ -24,6 +24,10 @@ extern const char* const FileSeparator;
 // them (the last takes the rest). Missing parts are empty.
 void SplitInput( const uint8_t* data, size_t size, std::string* parts, size_t count );
 
+// An input of a document and the files a.dat, b.dat and c.dat beside it (each after a separator
+// line): writes the files, then the document under the name, and returns the document's path.
+std::string WriteDocumentWithDataFiles( const uint8_t* data, size_t size, const std::string& name );
+
 } // end of namespace glim_fuzz
 
 #endif

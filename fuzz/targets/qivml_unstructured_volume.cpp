@@ -11,12 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t* data, size_t size )
 {
-    std::string parts[4];
-    glim_fuzz::SplitInput( data, size, parts, 4 );
-    glim_fuzz::WriteScratchFile( "a.dat", parts[1] );
-    glim_fuzz::WriteScratchFile( "b.dat", parts[2] );
-    glim_fuzz::WriteScratchFile( "c.dat", parts[3] );
-    const std::string path = glim_fuzz::WriteScratchFile( "volume.qivml", parts[0] );
+    const std::string path = glim_fuzz::WriteDocumentWithDataFiles( data, size, "volume.qivml" );
 
     qiv::QIVMLObjectUnstructuredVolume volume;
     if ( !volume.read( path ) ) return 0;

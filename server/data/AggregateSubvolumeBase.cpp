@@ -95,6 +95,12 @@ bool AggregateSubvolumeBase::readHeader( const qivml::MessageSite& site, const s
                             name );
         return false;
     }
+    // The count tables bound the subvolume count, and with it every search and sum over subvolumes.
+    if ( !info->holds( CountTableOffset, 2 * static_cast<uint64_t>( header->subvolumes ) ) )
+    {
+        site.error().print( "'%s' is shorter than the counts of its %d subvolumes.", name, header->subvolumes );
+        return false;
+    }
     if ( step < header->start_step || step > header->end_step )
     {
         site.error().print( "Step %d is outside the steps %d to %d of '%s'.", step, header->start_step,

@@ -54,8 +54,16 @@ bool AggregateTypeSubvolume::readSubvolume( const std::string& base, int step, i
     Header header;
     if ( !this->readHeader( site, base, step, subvolume, &info, &header ) ) return false;
 
-    // With one file per subvolume the file is known; otherwise the first whose range holds it.
+    // With one file per subvolume the file is known; otherwise the first whose range holds it. Every
+    // file holds at least one subvolume, so a larger count is corrupt (and would mean a search
+    // through as many names).
     const int files = header.data_files;
+    if ( files > header.subvolumes )
+    {
+        site.error().print( "'%s' gives %d data files for %d subvolumes.", header.name.c_str(), files,
+                            header.subvolumes );
+        return false;
+    }
     glim::SubvolumeDataFile data;
     int32_t first = 0;
     int32_t last = 0;

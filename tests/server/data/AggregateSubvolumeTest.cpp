@@ -209,6 +209,9 @@ TEST_F( AggregateSubvolumeTest, BrokenInputFailsWithItsReport )
         { "file range past the subvolumes", 1, 3, 4,
           [&]( SubvolumeTest& t, const std::string& b ) { patch( t, b + "_0000002_0000002.dat", 4, 9 ); },
           "_0000002_0000002.dat'." },
+        { "more data files than subvolumes", 1, 3, 0,
+          [&]( SubvolumeTest& t, const std::string& b ) { patch( t, b + ".gvi", 16, 268435458 ); },
+          "gives 268435458 data files for 5 subvolumes." },
         { "no data files", 1, 3, 0, [&]( SubvolumeTest& t, const std::string& b ) { patch( t, b + ".gvi", 16, 0 ); },
           "Cannot open file '" },
     };

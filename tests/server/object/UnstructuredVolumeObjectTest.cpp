@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +110,42 @@ TEST( UnstructuredVolumeObjectTest, BoundingBoxFromNodesKeepsTheFileExternalBox 
     EXPECT_FALSE( none.hasMinMaxObjectCoords() );
 }
 
+// The box scan runs four triples at a time: every count, with the extremes of each axis at every
+// position, gives the box a plain scan gives; a trailing partial triple is no node.
+TEST( UnstructuredVolumeObjectTest, BoxOfEveryNodeCountAndExtremePosition )
+{
+    for ( uint64_t nodes = 1; nodes <= 11; ++nodes )
+    {
+        for ( uint64_t at = 0; at < nodes; ++at )
+        {
+            for ( int axis = 0; axis < 3; ++axis )
+            {
+                std::vector<float> xyz( 3 * nodes + 2, 0.5f );
+                for ( uint64_t i = 0; i < 3 * nodes; ++i ) xyz[i] = 0.25f * float( ( i * 7 ) % 5 );
+                xyz[3 * nodes] = -100; // not a node
+                xyz[3 * nodes + 1] = 100;
+                xyz[3 * at + axis] = -9;
+                xyz[3 * ( nodes - 1 - at ) + ( axis + 1 ) % 3] = 9;
+                Vector3<float> lo( xyz[0], xyz[1], xyz[2] );
+                Vector3<float> hi( lo );
+                for ( uint64_t n = 1; n < nodes; ++n )
+                {
+                    for ( int k = 0; k < 3; ++k )
+                    {
+                        lo[k] = std::min( lo[k], xyz[3 * n + k] );
+                        hi[k] = std::max( hi[k], xyz[3 * n + k] );
+                    }
+                }
+                glim::UnstructuredVolumeObject v;
+                v.setCoords( qiv::ValueArray<float>( xyz ) );
+                v.updateMinMaxCoords();
+                EXPECT_EQ( lo, v.minObjectCoord() ) << nodes << " " << at << " " << axis;
+                EXPECT_EQ( hi, v.maxObjectCoord() ) << nodes << " " << at << " " << axis;
+            }
+        }
+    }
+}
+
 TEST( UnstructuredVolumeObjectTest, ValidateAcceptsASoundVolume )
 {
     glim::UnstructuredVolumeObject v;
@@ -152,6 +190,29 @@ TEST( UnstructuredVolumeObjectTest, ValidateRejectsBrokenVolumes )
         EXPECT_FALSE( v.validate() ) << c.what;
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE( std::string::npos, err.find( "Invalid unstructured volume: " + error ) ) << c.what;
+    }
+}
+
+// The index scan runs eight entries at a time: an index outside the nodes is found at every position,
+// the last in range is not one.
+TEST( UnstructuredVolumeObjectTest, ValidateFindsAnIndexOutsideAtEveryPosition )
+{
+    for ( uint64_t cells = 1; cells <= 6; ++cells )
+    {
+        for ( uint64_t at = 0; at < 4 * cells; ++at )
+        {
+            glim::UnstructuredVolumeObject v;
+            MakeTwoTetrahedra( v );
+            std::vector<unsigned int> conn( 4 * cells, 4 );
+            conn[at] = 5;
+            v.setNumberOfCells( cells );
+            v.setConnections( qiv::ValueArray<unsigned int>( conn ) );
+            EXPECT_NE( std::string::npos, v.validationError().find( "connection index 5 of cell " + std::to_string( at / 4 ) ) )
+                << cells << " " << at;
+            conn[at] = 4;
+            v.setConnections( qiv::ValueArray<unsigned int>( conn ) );
+            EXPECT_EQ( "", v.validationError() );
+        }
     }
 }
 
