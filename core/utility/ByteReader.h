@@ -96,15 +96,17 @@ public:
         return false;
     }
 
-    // Path text: int64 n, n bytes, a terminating byte (9 + n bytes).
-    bool readPathText( std::string& text ) { return this->readText( text, 0 ); }
+    // Path text: int64 n, n bytes, a terminating byte (9 + n bytes). whole, when given, tells whether
+    // the text kept all n bytes (no zero byte among them).
+    bool readPathText( std::string& text, bool* whole = nullptr ) { return this->readText( text, 0, whole ); }
     // Counted text: int64 n + 1, n bytes, a terminating byte; a count of 0 is the empty text in 8 bytes.
-    bool readCountedText( std::string& text ) { return this->readText( text, 1 ); }
+    bool readCountedText( std::string& text ) { return this->readText( text, 1, nullptr ); }
 
 private:
     // The terminator is consumed but not checked; the text ends at an earlier zero byte.
-    bool readText( std::string& text, int64_t terminator_in_count )
+    bool readText( std::string& text, int64_t terminator_in_count, bool* whole )
     {
+        if ( whole ) *whole = true;
         const uint64_t before = m_position;
         int64_t count = 0;
         if ( !this->read( count ) ) return false;
@@ -129,6 +131,7 @@ private:
         uint64_t n = 0;
         while ( n < length && p[n] != 0 ) ++n;
         text.assign( reinterpret_cast<const char*>( p ), static_cast<size_t>( n ) );
+        if ( whole ) *whole = n == length;
         return true;
     }
 

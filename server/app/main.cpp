@@ -1,8 +1,12 @@
 #include "core/visual/Camera.h"
 #include "server/app/Argument.h"
+#include "server/app/Server.h"
+#include "server/app/ServerLoop.h"
+#include "server/data/FilterInformationList.h"
 #include "server/synthesizer/TransferFunctionSynthesizerCreator.h"
 
 #include <iostream>
+#include <memory>
 
 int main( int argc, char** argv )
 {
@@ -12,11 +16,16 @@ int main( int argc, char** argv )
 
     TransferFunctionSynthesizerCreator creator;
     qiv::Camera batch_camera;
+    Server server( &argument );
+    std::unique_ptr<FilterInformationList> list;
 
-    // The generator slots, the input location, batch mode and the server loop are not part of
-    // this program yet: say so instead of pretending to have served.
-    const char* mode = argument.isBatch() ? "batch mode" : "server mode";
-    std::cerr << "Error: " << mode << " is not available in this build of " << ( argc > 0 ? argv[0] : "glim_server" )
-              << " yet." << std::endl;
-    return 1;
+    if ( argument.isBatch() )
+    {
+        // Batch mode is not part of this program yet: say so instead of pretending to have run.
+        std::cerr << "Error: batch mode is not available in this build of " << ( argc > 0 ? argv[0] : "glim_server" )
+                  << " yet." << std::endl;
+        return 1;
+    }
+    ServerLoop loop( argument, server, creator, list );
+    return loop.run();
 }

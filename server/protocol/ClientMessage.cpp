@@ -253,6 +253,7 @@ int64_t ClientMessage::unpack( const void* bytes, uint64_t size )
     in.read( kind );
 
     Paths paths = m_paths;
+    paths.cut = false;
     Generation generation = m_generation;
     CameraBlock camera_block{};
     TransferFunctionBlock functions;
@@ -260,8 +261,10 @@ int64_t ClientMessage::unpack( const void* bytes, uint64_t size )
     UnpackError error = NoError;
     if ( CarriesLoadBlock( kind ) )
     {
-        in.readPathText( paths.inputPath );
-        in.readPathText( paths.filterPath );
+        bool input_whole = true, filter_whole = true;
+        in.readPathText( paths.inputPath, &input_whole );
+        in.readPathText( paths.filterPath, &filter_whole );
+        paths.cut = !input_whole || !filter_whole;
     }
     if ( CarriesGenerationBlock( kind ) )
     {

@@ -136,6 +136,9 @@ public:
     const std::string& zSynthesis() const { return m_generation.zSynthesis; }
     void setInputPath( const std::string& path ) { m_paths.inputPath = path; }
     void setFilterPath( const std::string& path ) { m_paths.filterPath = path; }
+    // Whether a path of the last load request held a zero byte before its declared end (the path
+    // then stands cut there, so it may name another file than the viewer sent).
+    bool loadPathCut() const { return m_paths.cut; }
     void setXSynthesis( const std::string& text ) { m_generation.xSynthesis = text; }
     void setYSynthesis( const std::string& text ) { m_generation.ySynthesis = text; }
     void setZSynthesis( const std::string& text ) { m_generation.zSynthesis = text; }
@@ -163,6 +166,7 @@ private:
     {
         std::string inputPath;
         std::string filterPath;
+        bool cut = false;
     };
 
     // The fixed fields and coordinate expressions of the generation block (the paths are apart).

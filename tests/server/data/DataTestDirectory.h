@@ -82,6 +82,14 @@ struct GviContent
     }
 };
 
+// Writes the bytes into the file at p, making its parent folders.
+inline void WriteTestFile( const std::filesystem::path& p, const std::string& bytes )
+{
+    std::filesystem::create_directories( p.parent_path() );
+    std::ofstream out( p, std::ios::binary );
+    out << bytes;
+}
+
 // The scratch directory of the QIVML tests, plus files written below folders it makes.
 class DataTestDirectory : public QivmlTestDirectory
 {
@@ -89,11 +97,8 @@ protected:
     // Writes the bytes (parent folders made) and returns the full path.
     std::string write( const std::string& name, const std::string& bytes ) const
     {
-        const std::filesystem::path p = m_dir / name;
-        std::filesystem::create_directories( p.parent_path() );
-        std::ofstream out( p, std::ios::binary );
-        out << bytes;
-        return p.string();
+        WriteTestFile( m_dir / name, bytes );
+        return path( name );
     }
 };
 

@@ -240,6 +240,8 @@ TEST( ClientMessageTest, TextsAndTablesAtTheirLimits )
     ASSERT_EQ( static_cast<int64_t>( bytes.size() ), Unpack( record, bytes ) );
     EXPECT_EQ( "in", record.inputPath() );
     EXPECT_EQ( "ab", record.filterPath() );
+    // The input path stopped short of its count; a terminator that is not zero cuts nothing.
+    EXPECT_TRUE( record.loadPathCut() );
     const NamedTransferFunctionParameter& t = record.transferFunctions().at( 0 );
     EXPECT_EQ( "", t.colorVariable() );
     EXPECT_EQ( "", t.opacityVariable() );
@@ -260,6 +262,16 @@ TEST( ClientMessageTest, TextsAndTablesAtTheirLimits )
     EXPECT_EQ( 19 + 18 + 8 + 47 + 16 + 8 + 27, empty.byteSize() );
     const Bytes packed = empty.bytes();
     EXPECT_EQ( ( Bytes{ 1, 0, 0, 0, 0, 0, 0, 0, 0 } ), Bytes( packed.end() - 9, packed.end() ) );
+
+    // The next load says again, for its own paths.
+    WireBytes cut_filter;
+    cut_filter.path( "input" ).path( std::string( "filt\0", 5 ) ).i64( 0 ).i64( 0 ).i64( 0 ).i64( 0 ).i64( 0 );
+    ASSERT_LT( 0, Unpack( record, Message( -3, cut_filter ) ) );
+    EXPECT_TRUE( record.loadPathCut() );
+    WireBytes clean;
+    clean.path( "input" ).path( "" ).i64( 0 ).i64( 0 ).i64( 0 ).i64( 0 ).i64( 0 );
+    ASSERT_LT( 0, Unpack( record, Message( -3, clean ) ) );
+    EXPECT_FALSE( record.loadPathCut() );
 }
 
 namespace
