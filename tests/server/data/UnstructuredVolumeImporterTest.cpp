@@ -4,6 +4,7 @@
 #include "core/avsucd/AVSUcd.h"
 #include "server/data/AggregateTypeSubvolume.h"
 #include "server/data/SPLITTypeSubvolume.h"
+#include "server/data/SubvolumeFileNames.h"
 #include "server/data/UnstructuredVolumeImporter.h"
 
 #include <gtest/gtest.h>
@@ -280,6 +281,38 @@ TEST_F( UnstructuredVolumeImporterTest, AvsUcdElementTypes )
                               "1 1 prism 1 2 3 4 5 6\n1 1\nv, x\n1 1\n2 2\n3 3\n4 4\n5 5\n6 6\n";
     auto i = import( write( "p.inp", prism ) );
     expectFailed( *i, "Unknown element type." );
+}
+
+// Only the final extension goes: prefixes with dots keep them; names with one dot are as before.
+TEST( SubvolumeFileNamesTest, BasePathDropsOnlyTheFinalExtension )
+{
+    const struct
+    {
+        const char* gvi;
+        const char* base;
+    } cases[] = {
+        { "/data/set.gvi", "/data/set" },           { "/data/run.v2.gvi", "/data/run.v2" },
+        { "set.gvi", "./set" },                     { "rel/dir/a.b.c.gvi", "rel/dir/a.b.c" },
+        { "/set.gvi", "/set" },                     { "/data/noextension", "/data/noextension" },
+    };
+    for ( const auto& c : cases ) EXPECT_EQ( c.base, glim::SubvolumeFileNames::BasePath( c.gvi ) ) << c.gvi;
+    EXPECT_EQ( "/data/run.v2_00003_0000002_0000005.qivml",
+               glim::SubvolumeFileNames::SplitFileName( "/data/run.v2.gvi", 3, 1, 5 ) );
+    EXPECT_EQ( "./set_123456_0000001_0000001.qivml", glim::SubvolumeFileNames::SplitFileName( "set.gvi", 123456, 0, 1 ) );
+}
+
+// A data set whose prefix holds a dot, found through its information file's path.
+TEST_F( UnstructuredVolumeImporterTest, DottedPrefixesFindTheirFiles )
+{
+    SubvolumeSet set;
+    set.nodes = { 5, 6 };
+    set.cells = { 2, 1 };
+    writeStepAggregate( set, "run.v2" );
+    auto two = import( glim::SubvolumeFileNames::BasePath( path( "run.v2.gvi" ) ), 2, 0, 1 );
+    EXPECT_TRUE( two->succeeded() ) << err;
+    write( "split.v2_00000_0000001_0000001.qivml", SplitDocument().text() );
+    auto split = import( glim::SubvolumeFileNames::SplitFileName( path( "split.v2.gvi" ), 0, 0, 1 ) );
+    EXPECT_TRUE( split->succeeded() ) << err;
 }
 
 } // end of namespace
