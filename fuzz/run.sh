@@ -25,7 +25,8 @@ for t in $targets; do
   [ -d "$src/regressions/$t" ] && set -- "$@" "$src/regressions/$t"
   echo "== fuzz_$t ${FUZZ_OPTIONS:-}"
   # shellcheck disable=SC2086
-  TMPDIR="$tmp" "$build/fuzz/fuzz_$t" ${FUZZ_OPTIONS:-} "$@" >"$work/log" 2>&1
+  # Few descriptors: a reader that leaks one per input soon fails the harness's own writes.
+  ( ulimit -n 64 && TMPDIR="$tmp" exec "$build/fuzz/fuzz_$t" ${FUZZ_OPTIONS:-} "$@" ) >"$work/log" 2>&1
   code=$?
   rm -rf "$tmp"
   if [ $code -ne 0 ]; then

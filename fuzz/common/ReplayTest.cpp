@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,4 +66,13 @@ TEST( FuzzReplay, Corpus )
 TEST( FuzzReplay, Regressions )
 {
     Replay( GLIM_FUZZ_REGRESSION_DIR );
+}
+
+// Any other directory of inputs (a corpus a long run grew, say), for checkers such as valgrind that
+// see what the fuzz build cannot: reads inside uninstrumented libraries.
+TEST( FuzzReplay, InputsNamedByEnvironment )
+{
+    const char* directory = std::getenv( "GLIM_FUZZ_INPUTS" );
+    if ( !directory ) GTEST_SKIP() << "GLIM_FUZZ_INPUTS names no directory";
+    Replay( directory );
 }
