@@ -58,21 +58,16 @@ void Replay( const char* directory )
 
 } // end of namespace
 
+// GLIM_FUZZ_INPUTS names another directory to replay in place of the seeds (a corpus a long run grew,
+// say), for checkers such as valgrind that see what the fuzz build cannot: reads inside
+// uninstrumented libraries.
 TEST( FuzzReplay, Corpus )
 {
-    Replay( GLIM_FUZZ_CORPUS_DIR );
+    const char* inputs = std::getenv( "GLIM_FUZZ_INPUTS" );
+    Replay( inputs ? inputs : GLIM_FUZZ_CORPUS_DIR );
 }
 
 TEST( FuzzReplay, Regressions )
 {
     Replay( GLIM_FUZZ_REGRESSION_DIR );
-}
-
-// Any other directory of inputs (a corpus a long run grew, say), for checkers such as valgrind that
-// see what the fuzz build cannot: reads inside uninstrumented libraries.
-TEST( FuzzReplay, InputsNamedByEnvironment )
-{
-    const char* directory = std::getenv( "GLIM_FUZZ_INPUTS" );
-    if ( !directory ) GTEST_SKIP() << "GLIM_FUZZ_INPUTS names no directory";
-    Replay( directory );
 }
