@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <stdexcept>
 
 ServerLoop::ServerLoop( Argument& argument, Server& server, TransferFunctionSynthesizerCreator& creator,
                         std::unique_ptr<FilterInformationList>& list ):
@@ -26,9 +25,6 @@ ServerLoop::~ServerLoop() {}
 
 int ServerLoop::run()
 {
-    // The log is read while the server runs, also when it goes to a file.
-    std::setvbuf( stdout, nullptr, _IOLBF, 0 );
-
     qiv::Timer timer;
     timer.start();
     timer.stop();
@@ -157,21 +153,9 @@ ServerLoop::Outcome ServerLoop::load()
     std::cout << " time step = " << list.stepCount() << " subvolume division = " << list.subvolumeCount()
               << std::endl;
 
-    VariableRange range;
-    try
-    {
-        m_creator.setRequest( m_request );
-        const std::unique_ptr<TransferFunctionSynthesizer> synthesizer( m_creator.createSynthesizer() );
-        range = VariableRangeEstimate( list, *synthesizer );
-    }
-    catch ( const std::runtime_error& e )
-    {
-        // Transfer functions whose ranges cannot be evaluated: the data set is not described.
-        std::cerr << e.what() << std::endl;
-        m_list.reset();
-        this->sendFailure();
-        return ServedQuiet;
-    }
+    m_creator.setRequest( m_request );
+    const std::unique_ptr<TransferFunctionSynthesizer> synthesizer( m_creator.createSynthesizer() );
+    const VariableRangeEstimate range( list, *synthesizer );
 
     m_reply.setSubvolumeCount( list.subvolumeCount() );
     m_reply.setTimeStep( list.startStep() );

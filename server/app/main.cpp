@@ -5,11 +5,15 @@
 #include "server/data/FilterInformationList.h"
 #include "server/synthesizer/TransferFunctionSynthesizerCreator.h"
 
+#include <cstdio>
 #include <iostream>
 #include <memory>
 
 int main( int argc, char** argv )
 {
+    // The log is read while the server runs, also when it goes to a file.
+    std::setvbuf( stdout, nullptr, _IOLBF, 0 );
+
     // A command line that does not parse ends the process here, with exit status 1.
     Argument argument( argc, argv );
     if ( !argument.hasOption( "L" ) ) argument.setLatencyThreshold( -1.0 );

@@ -144,7 +144,7 @@ TEST_F( ServerLoopTest, LoadsDescribeTheDataSetAndStateOutlivesTheViewer )
 
     std::unique_ptr<Viewer> first = connect( server );
     // Particles before any data set: the failure reply, and the server goes on.
-    ExpectFailure( first->ask( ViewerRequest::GenerateHeld( 1 ) ) );
+    ExpectFailure( first->ask( ViewerRequest::GenerateHeld( 99 ) ) );
 
     const Reply loaded = first->ask( LoadWithFunctions( "set" ) );
     ExpectCode( loaded, 0 );
@@ -154,10 +154,10 @@ TEST_F( ServerLoopTest, LoadsDescribeTheDataSetAndStateOutlivesTheViewer )
     EXPECT_EQ( ( VariableRange::Map{ { "T1_var_c", -3.0f }, { "T1_var_o", 14.0f } } ), loaded.variableRange.minimum() );
     EXPECT_EQ( ( VariableRange::Map{ { "T1_var_c", 4.0f }, { "T1_var_o", 28.0f } } ), loaded.variableRange.maximum() );
 
-    // The stored step 1 was clamped up to the first step by the load.
+    // The stored step 99 was clamped down to the last step by the load.
     const Reply held = first->ask( TimeMode( 0, 0 ) );
     ExpectCode( held, 130 );
-    EXPECT_EQ( 3, held.timeStep );
+    EXPECT_EQ( 5, held.timeStep );
     ExpectFirstSet( held );
 
     ExpectCode( first->ask( ViewerRequest::Leave() ), 899 );
@@ -173,12 +173,12 @@ TEST_F( ServerLoopTest, LoadsDescribeTheDataSetAndStateOutlivesTheViewer )
     mode1.setLevelIndex( 4 );
     const Reply r130 = second->ask( mode1 );
     ExpectCode( r130, 130 );
-    EXPECT_EQ( 3, r130.timeStep );
+    EXPECT_EQ( 5, r130.timeStep );
     EXPECT_EQ( 7, r130.repeatLevel );
     EXPECT_EQ( 4, r130.levelIndex );
     ExpectFirstSet( r130 );
 
-    // A second load replaces the data set; the stored step 3 is clamped up to 10.
+    // A second load replaces the data set; the stored step 5 is clamped up to 10.
     const Reply again = second->ask( ViewerRequest::Load( "second.gvi" ) );
     ExpectCode( again, 0 );
     EXPECT_EQ( 3, again.subvolumeCount );
@@ -239,6 +239,14 @@ TEST_F( ServerLoopTest, LoadsThatFindNothingFailAndTheNextLoadIsServed )
         // Nothing is loaded now: particles are refused too.
         ExpectFailure( v->ask( ViewerRequest::GenerateHeld( 3 ) ) );
     }
+    // A filter parameter file that exists is refused by this build, inside the root or not.
+    server.write( "root/set.param", "in_dir=.\n" );
+    ExpectFailure( v->ask( ViewerRequest::Load( "root/good.gvi", "root/set.param" ) ) );
+    EXPECT_NE( std::string::npos, server.err().find( "Error: filter parameter files cannot be read by this build.\n"
+                                                     "Error: parameter file (root/set.param)  doesn't exist\n" ) );
+    ExpectFailure( v->ask( ViewerRequest::Load( "root/good.gvi", outside ) ) );
+    EXPECT_NE( std::string::npos, server.err().find( "Error: parameter file (" + outside + ")  doesn't exist\n" ) );
+
     const Reply good = v->ask( ViewerRequest::Load( "root/good.gvi" ) );
     ExpectCode( good, 0 );
     ExpectFirstSet( good );
@@ -247,6 +255,7 @@ TEST_F( ServerLoopTest, LoadsThatFindNothingFailAndTheNextLoadIsServed )
     terminate( server, *v );
     // A failed load has no timing line.
     EXPECT_EQ( cases.size() + 2, Count( server.out(), "SERVER-LOOP[" ) );
+    EXPECT_EQ( 1u, Count( server.err(), "cannot be read by this build" ) );
 }
 
 namespace
