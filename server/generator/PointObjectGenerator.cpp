@@ -3,6 +3,7 @@
 #include "core/utility/File.h"
 #include "server/app/Argument.h"
 #include "server/data/FilterInformationFile.h"
+#include "server/data/UnstructuredVolumeImporter.h"
 #include "server/particle/CellByCellMetropolisSampling.h"
 #include "server/particle/CellByCellRejectionSampling.h"
 #include "server/particle/CellByCellUniformSampling.h"
@@ -20,6 +21,15 @@ void PrintBox( const qiv::Vector3<float>& min, const qiv::Vector3<float>& max )
 {
     std::cout << "min:" << min[0] << " " << min[1] << " " << min[2] << ", max:" << max[0] << " " << max[1] << " "
               << max[2] << std::endl;
+}
+
+// The volume of a sound import; a failed one is an error, never an empty volume that samples to
+// zero particles.
+glim::UnstructuredVolumeObject* Imported( glim::UnstructuredVolumeImporter* importer )
+{
+    std::unique_ptr<glim::UnstructuredVolumeImporter> owned( importer );
+    owned->requireSuccess();
+    return owned.release();
 }
 
 } // end of namespace
@@ -138,14 +148,12 @@ std::string PointObjectGenerator::BasePath( const std::string& information_file_
 UnstructuredVolumeObject* PointObjectGenerator::importSubvolume( const std::string& base_path, int32_t file_type,
                                                                  int time_step, int subvolume )
 {
-    throw std::runtime_error( "Cannot import subvolume " + std::to_string( subvolume ) + " of step " +
-                              std::to_string( time_step ) + " from '" + base_path + "' (file type " +
-                              std::to_string( file_type ) + "): no subvolume reader is built in" );
+    return Imported( new UnstructuredVolumeImporter( base_path, file_type, time_step, subvolume ) );
 }
 
 UnstructuredVolumeObject* PointObjectGenerator::importFile( const std::string& path )
 {
-    throw std::runtime_error( "Cannot import '" + path + "': no volume file reader is built in" );
+    return Imported( new UnstructuredVolumeImporter( path ) );
 }
 
 const FilterInformationFile& PointObjectGenerator::requireInformationFile() const

@@ -53,8 +53,9 @@ public:
     void setCoordinateSynthesis( const CoordinateSynthesis& synthesis ) { m_coordinate_synthesis = synthesis; }
 
 protected:
-    // Where the volume comes from. Each returns a new volume (the caller deletes it) or throws
-    // std::runtime_error when it cannot be read.
+    // Where the volume comes from: the volume importer, from the subvolume files of the base path or
+    // from one named file. Each returns a new volume (the caller deletes it) or throws
+    // std::runtime_error when the import fails.
     virtual UnstructuredVolumeObject* importSubvolume( const std::string& base_path, int32_t file_type, int time_step,
                                                        int subvolume );
     virtual UnstructuredVolumeObject* importFile( const std::string& path );
