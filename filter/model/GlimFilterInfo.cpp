@@ -200,9 +200,9 @@ int32_t GlimFilterInfo::reset()
     m_multivolume_nodes.release();
     m_read_count = 0;
     m_ucdbin = 1;
-    std::vector<int32_t>().swap( m_subvolume_connect );
-    std::vector<int32_t>().swap( m_subvolume_nconnect );
-    std::vector<int32_t>().swap( m_subvolume_ids );
+    std::vector<uint32_t>().swap( m_subvolume_connect );
+    std::vector<uint32_t>().swap( m_subvolume_nconnect );
+    std::vector<uint32_t>().swap( m_subvolume_ids );
     return 0;
 }
 

@@ -133,9 +133,10 @@ public:
     FilterArray<int64_t> m_block_node_offset; // per subvolume
     std::array<float, 3> m_max = {};
     std::array<float, 3> m_min = {};
-    std::vector<int32_t> m_subvolume_connect; // 0-based local node numbers, subvolume after subvolume
-    std::vector<int32_t> m_subvolume_nconnect;
-    std::vector<int32_t> m_subvolume_ids;
+    // 0-based local node numbers, subvolume after subvolume; unsigned like the volume's connections.
+    std::vector<uint32_t> m_subvolume_connect;
+    std::vector<uint32_t> m_subvolume_nconnect;
+    std::vector<uint32_t> m_subvolume_ids;
     int64_t m_nvalues = 0;
     std::vector<float> m_gathered_values;
     int32_t m_element_type_num = 0;
