@@ -412,3 +412,24 @@ TEST_F( ServerLoopTest, WithoutArgumentsTheServerListensOnPortSixtyThousand )
     std::unique_ptr<Viewer> v = connect( server );
     terminate( server, *v );
 }
+
+// The three programs share the loop; each of them serves a load and ends on request.
+TEST_F( ServerLoopTest, EveryProgramServesALoad )
+{
+    std::istringstream list( GLIM_SERVER_PROGRAMS );
+    std::string program;
+    int n = 0;
+    while ( std::getline( list, program, ':' ) )
+    {
+        SCOPED_TRACE( program );
+        RunningServer server( "program" + std::to_string( n++ ) );
+        server.write( "set.gvi", FirstSet().bytes() );
+        ASSERT_TRUE( server.start( program ) );
+        std::unique_ptr<Viewer> v = connect( server );
+        const Reply r = v->ask( ViewerRequest::Load( "set.gvi" ) );
+        ExpectCode( r, 0 );
+        ExpectFirstSet( r );
+        terminate( server, *v );
+    }
+    EXPECT_LT( 0, n );
+}
