@@ -97,14 +97,16 @@ double Seconds( const std::function<void()>& run )
     return times[times.size() / 2];
 }
 
-// One fread per array of the given files and sizes, into fresh blocks, as the reference.
+// One fread per array of the given files and sizes, into fresh blocks that live together until the
+// end, as a volume's arrays do: the reference.
 void ReadPlain( const std::vector<std::pair<std::string, uint64_t>>& files )
 {
+    std::vector<std::unique_ptr<char[]>> blocks;
     for ( const auto& f : files )
     {
         std::FILE* in = std::fopen( f.first.c_str(), "rb" );
-        std::unique_ptr<char[]> block( new char[f.second] );
-        if ( !in || std::fread( block.get(), 1, f.second, in ) != f.second ) std::abort();
+        blocks.emplace_back( new char[f.second] );
+        if ( !in || std::fread( blocks.back().get(), 1, f.second, in ) != f.second ) std::abort();
         std::fclose( in );
     }
 }
@@ -175,10 +177,11 @@ int main()
     const std::string agg_file = qiv::AggregateTypeSubvolume::DataFileName( agg, 1, 1 );
     const auto agg_plain = [&]() {
         std::FILE* in = std::fopen( agg_file.c_str(), "rb" );
+        std::vector<std::unique_ptr<char[]>> blocks;
         for ( uint64_t bytes : { uint64_t( 8 ), conn_bytes, coord_bytes, value_bytes } )
         {
-            std::unique_ptr<char[]> block( new char[bytes] );
-            if ( !in || std::fread( block.get(), 1, bytes, in ) != bytes ) std::abort();
+            blocks.emplace_back( new char[bytes] );
+            if ( !in || std::fread( blocks.back().get(), 1, bytes, in ) != bytes ) std::abort();
         }
         std::fclose( in );
     };

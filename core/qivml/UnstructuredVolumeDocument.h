@@ -1,6 +1,7 @@
 #ifndef QIV_QIVML_UNSTRUCTURED_VOLUME_DOCUMENT_H
 #define QIV_QIVML_UNSTRUCTURED_VOLUME_DOCUMENT_H
 
+#include "core/numeric/IndexScan.h"
 #include "core/qivml/CellTag.h"
 #include "core/qivml/ConnectionTag.h"
 #include "core/qivml/CoordTag.h"
@@ -189,7 +190,8 @@ bool QIVMLObjectUnstructuredVolume::readDocument( const qivml::MessageSite& site
         return false;
     }
     // A connection outside the node range would send the cells reading past the coordinates.
-    for ( uint64_t i = 0; i < m_connections.size(); ++i )
+    const bool outside = AnyIndexAtLeast( m_connections.data(), m_connections.size(), m_nnodes );
+    for ( uint64_t i = 0; outside && i < m_connections.size(); ++i )
     {
         if ( m_connections[i] >= m_nnodes )
         {

@@ -1,13 +1,12 @@
 #include "server/object/UnstructuredVolumeObject.h"
 
+#include "core/numeric/IndexScan.h"
 #include "core/utility/Message.h"
 #include "server/object/GeometryObjectBase.h"
 #include "server/object/ValueTypes.h"
 
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace glim
 {
@@ -25,32 +24,6 @@ std::string Format( const char* format, ... )
     std::vsnprintf( text, sizeof( text ), format, args );
     va_end( args );
     return text;
-}
-
-// True when an index is at or above the limit. Importers validate every volume they read, so this
-// scan runs in vector lanes to keep pace with reading the connections from the page cache.
-bool AnyIndexAtLeast( const unsigned int* c, uint64_t count, uint64_t limit )
-{
-    if ( limit > UINT32_MAX ) return false;
-    if ( limit == 0 ) return count > 0;
-    typedef unsigned int Lanes __attribute__( ( vector_size( 16 ) ) );
-    const unsigned int last = static_cast<unsigned int>( limit - 1 );
-    Lanes high = { 0, 0, 0, 0 };
-    Lanes high2 = high;
-    uint64_t i = 0;
-    for ( ; i + 8 <= count; i += 8 )
-    {
-        Lanes a;
-        Lanes b;
-        std::memcpy( &a, c + i, sizeof( a ) );
-        std::memcpy( &b, c + i + 4, sizeof( b ) );
-        high |= a > last;
-        high2 |= b > last;
-    }
-    high |= high2;
-    bool any = ( high[0] | high[1] | high[2] | high[3] ) != 0;
-    for ( ; i < count; ++i ) any = any || c[i] > last;
-    return any;
 }
 
 } // end of namespace
@@ -108,7 +81,7 @@ std::string UnstructuredVolumeObject::validationError() const
         }
     }
     const unsigned int* c = m_connections.data();
-    if ( !AnyIndexAtLeast( c, connection_count, nnodes ) ) return std::string();
+    if ( !qiv::AnyIndexAtLeast( c, connection_count, nnodes ) ) return std::string();
     for ( uint64_t i = 0; i < connection_count; ++i )
     {
         if ( c[i] >= nnodes )
