@@ -263,6 +263,14 @@ TEST( ClientMessageTest, TextsAndTablesAtTheirLimits )
     const Bytes packed = empty.bytes();
     EXPECT_EQ( ( Bytes{ 1, 0, 0, 0, 0, 0, 0, 0, 0 } ), Bytes( packed.end() - 9, packed.end() ) );
 
+    // A table shorter than the resolution its map claims is not packed from beyond its end.
+    empty.transferFunctions()[0] = NamedTransferFunctionParameter();
+    empty.transferFunctions()[0].opacityMap().setResolution( 257 );
+    Bytes buffer( static_cast<size_t>( empty.byteSize() ) );
+    EXPECT_EQ( 0, empty.pack( buffer.data(), buffer.size() ) );
+    empty.transferFunctions()[0].opacityMap().setResolution( 256 );
+    EXPECT_EQ( empty.byteSize(), empty.pack( buffer.data(), buffer.size() ) );
+
     // The next load says again, for its own paths.
     WireBytes cut_filter;
     cut_filter.path( "input" ).path( std::string( "filt\0", 5 ) ).i64( 0 ).i64( 0 ).i64( 0 ).i64( 0 ).i64( 0 );
