@@ -147,6 +147,56 @@ TEST( AggregateSubvolumeFixtureTest, FilesOfAnIndependentWriterRead )
     }
 }
 
+// A first subvolume of 400,000,000 nodes puts the second one's data past 4 GiB in both layouts; the
+// files are sparse, only the second subvolume's numbers are written.
+TEST_F( AggregateSubvolumeTest, DataPastFourGigabytesIsReached )
+{
+    SubvolumeSet set;
+    set.components = 2;
+    set.startStep = 0;
+    set.endStep = 1;
+    set.nodes = { 400000000, 5 };
+    set.cells = { 1, 2 };
+    auto place = []( const std::string& file, uint64_t size, const std::vector<std::pair<uint64_t, std::string>>& parts ) {
+        { std::ofstream create( file, std::ios::binary ); }
+        std::filesystem::resize_file( file, size );
+        std::fstream f( file, std::ios::in | std::ios::out | std::ios::binary );
+        for ( const auto& p : parts )
+        {
+            f.seekp( std::streamoff( p.first ) );
+            f.write( p.second.data(), std::streamsize( p.second.size() ) );
+        }
+        ASSERT_TRUE( bool( f ) );
+    };
+    const uint64_t n0 = uint64_t( set.nodes[0] );
+    const uint64_t v = 2;
+
+    // Aggregate: header, geometry of both, then values of step 0 and step 1.
+    write( "big.gvi", set.gvi( 1, 1 ).bytes() );
+    const uint64_t geometry1 = 8 + 4 * 4 * 1 + 12 * n0;
+    const uint64_t values0 = geometry1 + 4 * 4 * 2 + 12 * 5;
+    const uint64_t block = 4 * v * ( n0 + 5 );
+    std::string header;
+    SubvolumeSet::Put( &header, int32_t( 0 ) );
+    SubvolumeSet::Put( &header, int32_t( 1 ) );
+    place( path( "big_0000001_0000001.dat" ), values0 + 2 * block,
+           { { 0, header },
+             { geometry1, set.connections( 1 ) + set.coords( 1 ) },
+             { values0 + block + 4 * v * n0, set.values( 1, 1 ) } } );
+    AggregateTypeSubvolume one( path( "big" ), 1, 1 );
+    ASSERT_TRUE( one.succeeded() );
+    ExpectSubvolume( set, one, 1, 1 );
+
+    // Step aggregate: the second subvolume's coordinates start at 4.8 GB and its values at 3.2 GB.
+    write( "bigs.gvi", set.gvi( 2, 1 ).bytes() );
+    place( path( "bigs_connect.dat" ), 4 * 4 * 3, { { 4 * 4, set.connections( 1 ) } } );
+    place( path( "bigs_coord.dat" ), 12 * ( n0 + 5 ), { { 12 * n0, set.coords( 1 ) } } );
+    place( path( "bigs_00001_value.dat" ), 4 * v * ( n0 + 5 ), { { 4 * v * n0, set.values( 1, 1 ) } } );
+    StepAggregateTypeSubvolume two( path( "bigs" ), 1, 1 );
+    ASSERT_TRUE( two.succeeded() );
+    ExpectSubvolume( set, two, 1, 1 );
+}
+
 // What makes either reader fail, with the report it gives. Each case spoils a sound data set.
 TEST_F( AggregateSubvolumeTest, BrokenInputFailsWithItsReport )
 {
