@@ -77,6 +77,9 @@ public:
         const T* values = m_reference_volume->values().template dataAs<T>();
         const uint64_t offset = component * m_reference_volume->numberOfNodes();
         const uint64_t first = static_cast<uint64_t>( index ) * n_nodes;
+        m_bound_index = index;
+        m_bound_component = component;
+        m_bound_values_replaced = false;
         for ( uint64_t i = 0; i < n_nodes; ++i )
         {
             const uint64_t node = connections[first + i];
@@ -87,6 +90,14 @@ public:
             m_vertices_vec[3 * i + 1] = p[1];
             m_vertices_vec[3 * i + 2] = p[2];
         }
+    }
+
+    // bind, unless the cell already holds that cell and component as bind left them: binding again
+    // would copy the same numbers.
+    void ensureBound( const uint32_t index, const uint64_t component = 0 )
+    {
+        if ( m_bound_index == index && m_bound_component == component && !m_bound_values_replaced ) return;
+        this->bind( index, component );
     }
 
     virtual void setGlobalPoint( const qiv::Vector3<float>& global )
@@ -225,7 +236,11 @@ public:
     const T* scalars() const { return m_scalars; }
     // The bound node values, for callers that replace them (the synthesizer's node opacities); scalar and
     // gradient then use what was written, until the next bind.
-    T* writableScalars() { return m_scalars; }
+    T* writableScalars()
+    {
+        m_bound_values_replaced = true;
+        return m_scalars;
+    }
     const float* interpolationFunctions() const { return m_interpolation_functions; }
     const float* differentialFunctions() const { return m_differential_functions; }
     const qiv::Vector3<float>& localPoint() const { return m_local_point; }
@@ -259,7 +274,10 @@ protected:
         m_vertices_vec( nullptr ),
         m_global_point( 0.0f, 0.0f, 0.0f ),
         m_local_point( 0.0f, 0.0f, 0.0f ),
-        m_reference_volume( volume )
+        m_reference_volume( volume ),
+        m_bound_index( UINT64_MAX ),
+        m_bound_component( 0 ),
+        m_bound_values_replaced( false )
     {
         this->allocate();
     }
@@ -294,6 +312,11 @@ protected:
     const UnstructuredVolumeObject* m_reference_volume;
 
 private:
+    // What the last bind copied; none yet at construction.
+    uint64_t m_bound_index;
+    uint64_t m_bound_component;
+    bool m_bound_values_replaced;
+
     template <typename U>
     static U* AllocateZeroed( const uint64_t n, const char* name )
     {

@@ -79,6 +79,17 @@ constexpr const CellKind* FindCellKind( const int type )
     return i < NumberOfCellKinds ? &CellKinds[i] : nullptr;
 }
 
+// The most nodes a cell of any kind has.
+constexpr uint64_t MostCellNodes()
+{
+    uint64_t most = 0;
+    for ( const CellKind& kind : CellKinds )
+    {
+        if ( kind.nodes > most ) most = kind.nodes;
+    }
+    return most;
+}
+
 // Nodes per cell of a kind; 0 for a number that names no kind.
 constexpr uint64_t CellKindNodes( const int type )
 {

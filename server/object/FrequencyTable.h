@@ -32,6 +32,8 @@ public:
     // Adds the in-range values to the counters; never clears them. Out-of-range and NaN values are
     // skipped silently.
     void create( const qiv::ValueArray<float>& values );
+    // The same for one value: counting values one by one gives the counts of create over all of them.
+    void add( float value );
 
     // Adds another table's counters bin by bin (partial tables of the same range, summed). Bins the
     // other table lacks add nothing.

@@ -164,30 +164,14 @@ void CellByCellMetropolisSampling::sampleOverDensityMap( const UnstructuredVolum
         }
     }
 
-    const uint64_t total = particles.size();
-    qiv::ValueArray<float> coords;
-    qiv::ValueArray<unsigned char> colors;
-    qiv::ValueArray<float> normals;
     try
     {
-        coords.allocate( 3 * total );
-        colors.allocate( 3 * total );
-        normals.allocate( 3 * total );
+        particles.output( *this );
     }
     catch ( const std::bad_alloc& )
     {
         throw TransferFunctionSynthesizer::NumericException( "Cannot allocate memory for particles.\n" );
     }
-    if ( total > 0 )
-    {
-        std::memcpy( coords.data(), particles.coords.data(), 3 * total * sizeof( float ) );
-        std::memcpy( colors.data(), particles.colors.data(), 3 * total );
-        std::memcpy( normals.data(), particles.normals.data(), 3 * total * sizeof( float ) );
-    }
-    this->setCoords( coords );
-    this->setColors( colors );
-    this->setNormals( normals );
-    this->setSize( 1.0f );
 }
 
 template <typename T>
@@ -218,7 +202,6 @@ void CellByCellMetropolisSampling::generate_particles<float>( const Unstructured
 
     const CropRegion& crop = m_crop_region;
     const float particle_density = m_particle_density;
-    const bool batch = m_batch_mode;
     frame.run( [&]( SamplingFrame::Slot& slot, const uint32_t c ) {
         SamplingFrame::Cell& a = *slot.cell;
         SamplingFrame::Cell& b = *slot.opacity_cell;
@@ -229,39 +212,15 @@ void CellByCellMetropolisSampling::generate_particles<float>( const Unstructured
         const auto density = [&]( const float alpha ) {
             return CellByCellParticleGenerator::Density( alpha, k, alpha_max, rho_max );
         };
-        a.bind( c, 0 );
-        b.bind( c, 0 );
-
-        // The first node decides, whatever the others do.
-        const qiv::Vector3<float> p0 = a.vertices()[0];
-        const float first[3] = { p0.x(), p0.y(), p0.z() };
-        if ( !crop.isInside( first ) ) return;
-
         float alpha = 0.0f;
-        if ( batch )
-        {
-            alpha = s.cellOpacity( a, c, p0 );
-        }
-        else
-        {
-            alpha = s.cellOpacityWithRange( a, c, p0 );
-            // Only for the colour variables' ranges and current values.
-            unsigned char discarded[3] = { 0, 0, 0 };
-            s.cellColorWithRange( discarded, a, c, p0 );
-        }
+        if ( !frame.beginCell( slot, c, crop, &alpha ) ) return;
         const float rho_cell = density( alpha );
-
-        // B's node values become the opacities: its gradient gives the normals.
-        s.nodeOpacities( a, b, c );
-        if ( !batch )
-        {
-            s.accumulateRanges( a );
-            frame.recordHistogramInputs( s, c );
-        }
+        frame.evaluateNodes( slot, c );
 
         const float expected = ( a.volume() * rho_cell ) * particle_density;
         const uint64_t n = ParticleCount( expected, c );
         if ( n == 0 ) return;
+        frame.bindOpacityCell( slot, c );
         slot.particles.reserveMore( n );
 
         // Start point: the first candidate with a density the chain can move from, else the last one.

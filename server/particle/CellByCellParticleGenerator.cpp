@@ -4,6 +4,7 @@
 #include "core/numeric/Matrix44.h"
 #include "core/utility/Message.h"
 #include "server/object/ValueTypes.h"
+#include "server/particle/CellSchedule.h"
 
 #include <memory>
 #include <new>
@@ -61,8 +62,10 @@ double SumVolumes( const UnstructuredVolumeObject* volume )
     // 64-bit loop: the count is not narrowed (the cells take indices below 2^32).
     const int64_t ncells = static_cast<int64_t>( volume->numberOfCells() );
     double sum = 0.0;
+    const int64_t chunk = CellChunk( ncells, nthreads );
+    (void)chunk;
 #ifdef _OPENMP
-#pragma omp parallel for schedule( dynamic, 1 ) reduction( + : sum )
+#pragma omp parallel for schedule( dynamic, chunk ) reduction( + : sum )
 #endif
     for ( int64_t c = 0; c < ncells; ++c )
     {

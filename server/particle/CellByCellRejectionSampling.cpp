@@ -56,14 +56,6 @@ struct Compared<char>
     typedef signed char Type;
 };
 
-void Output( PointObject& output, const SamplingFrame::Particles& particles )
-{
-    output.setCoords( qiv::ValueArray<float>( particles.coords ) );
-    output.setColors( qiv::ValueArray<unsigned char>( particles.colors ) );
-    output.setNormals( qiv::ValueArray<float>( particles.normals ) );
-    output.setSize( 1.0f );
-}
-
 } // namespace
 
 const uint64_t CellByCellRejectionSampling::MaxRejections;
@@ -213,7 +205,6 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
         SamplingFrame::Cell& b = *slot.opacity_cell;
         TransferFunctionSynthesizer& s = *slot.synthesizer;
         a.bind( c, 0 );
-        b.bind( c, 0 );
 
         // The first node decides, whatever the others do.
         const qiv::Vector3<float> p0 = a.vertices()[0];
@@ -231,8 +222,7 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
         }
         const float rho = cell_density( s, a, c, p0 );
 
-        // B's node values become the opacities: its gradient gives the normals.
-        s.nodeOpacities( a, b, c );
+        frame.evaluateNodeOpacities( slot, c );
 
         // Rounded first, then scaled by the particle density; both counts pass the samplers' check.
         const float volume_of_cell = a.volume();
@@ -243,6 +233,7 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
         // Truncated in 64 bits: a 32-bit count would be undefined from 2^31 particles on.
         const uint64_t n = scaled >= 1.0f ? static_cast<uint64_t>( scaled ) : 0;
         if ( n == 0 ) return;
+        frame.bindOpacityCell( slot, c );
 
         const float count = static_cast<float>( n );
         const float bound = max_density.load( std::memory_order_relaxed ) / count;
@@ -367,7 +358,7 @@ void CellByCellRejectionSampling::sample_typed( const UnstructuredVolumeObject& 
             ++placed;
         }
     }
-    Output( *this, particles );
+    particles.output( *this );
 }
 
 // Instantiates mapping and, through its dispatch, generate_particles of every value type taken.

@@ -111,10 +111,7 @@ void CellByCellUniformSampling::sampleOverDensityMap( const UnstructuredVolumeOb
         }
     }
 
-    this->setCoords( qiv::ValueArray<float>( particles.coords ) );
-    this->setColors( qiv::ValueArray<unsigned char>( particles.colors ) );
-    this->setNormals( qiv::ValueArray<float>( particles.normals ) );
-    this->setSize( 1.0f );
+    particles.output( *this );
 }
 
 template <>
@@ -152,44 +149,21 @@ void CellByCellUniformSampling::generate_particles<float>( const UnstructuredVol
 
     const CropRegion& crop = m_crop_region;
     const float particle_density = m_particle_density;
-    const bool batch = m_batch_mode;
     frame.run( [&]( SamplingFrame::Slot& slot, const uint32_t c ) {
         SamplingFrame::Cell& a = *slot.cell;
         SamplingFrame::Cell& b = *slot.opacity_cell;
         TransferFunctionSynthesizer& s = *slot.synthesizer;
-        a.bind( c, 0 );
-        b.bind( c, 0 );
-
-        // The first node decides, whatever the others do.
-        const qiv::Vector3<float> p0 = a.vertices()[0];
-        const float first[3] = { p0.x(), p0.y(), p0.z() };
-        if ( !crop.isInside( first ) ) return;
-
-        unsigned char rgb[3] = { 0, 0, 0 };
         float alpha = 0.0f;
-        if ( batch )
-        {
-            alpha = s.cellOpacity( a, c, p0 );
-        }
-        else
-        {
-            alpha = s.cellOpacityWithRange( a, c, p0 );
-            // Only for the colour variables' ranges and current values.
-            s.cellColorWithRange( rgb, a, c, p0 );
-        }
+        if ( !frame.beginCell( slot, c, crop, &alpha ) ) return;
         const float rho = CellByCellParticleGenerator::Density( alpha, s.densityScale(), s.maxOpacity(), s.maxDensity() );
-
-        // B's node values become the opacities: its gradient gives the normals.
-        s.nodeOpacities( a, b, c );
-        if ( !batch )
-        {
-            s.accumulateRanges( a );
-            frame.recordHistogramInputs( s, c );
-        }
+        frame.evaluateNodes( slot, c );
 
         const float x = ( a.volume() * rho ) * particle_density;
         const uint64_t n = ParticleCount( x, c );
+        if ( n == 0 ) return;
+        frame.bindOpacityCell( slot, c );
         slot.particles.reserveMore( n );
+        unsigned char rgb[3] = { 0, 0, 0 };
         for ( uint64_t i = 0; i < n; ++i )
         {
             const qiv::Vector3<float> p = a.randomSampling();

@@ -4,6 +4,7 @@
 #include "server/particle/ClockMilliseconds.h"
 #include "server/particle/SamplerRandom.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <new>
@@ -123,8 +124,24 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
         return UnsupportedCellType;
     }
 
-    for ( auto& slot : m_slots ) slot->expressions.setup( m_volume.coordinateSynthesis(), m_volume.veclen() );
+    const size_t columns = m_batch_mode ? 0 : m_color_names.size() + m_opacity_names.size();
+    for ( auto& slot : m_slots )
+    {
+        slot->expressions.setup( m_volume.coordinateSynthesis(), m_volume.veclen() );
+        slot->histograms.resize( columns );
+        for ( size_t column = 0; column < columns; ++column ) this->setupHistogram( slot->histograms[column], column );
+    }
     return Ready;
+}
+
+void SamplingFrame::setupHistogram( FrequencyTable& table, const size_t column ) const
+{
+    const size_t ncolors = m_color_names.size();
+    const float lo = column < ncolors ? m_color_ranges[2 * column] : m_opacity_ranges[2 * ( column - ncolors )];
+    const float hi = column < ncolors ? m_color_ranges[2 * column + 1] : m_opacity_ranges[2 * ( column - ncolors ) + 1];
+    table.setRange( static_cast<double>( lo ), static_cast<double>( hi ) );
+    table.setNumberOfBins( 256 );
+    table.allocateBins();
 }
 
 void SamplingFrame::recordHistogramInputs( const TransferFunctionSynthesizer& synthesizer, const uint32_t index )
@@ -139,17 +156,60 @@ void SamplingFrame::recordHistogramInputs( const TransferFunctionSynthesizer& sy
         slot.histogram_nodes_found = true;
     }
     const size_t ncolors = m_color_names.size();
-    std::vector<float>& inputs = slot.histogram_inputs;
     for ( size_t i = 0; i < nodes.size(); ++i )
     {
-        // A name without an entry may get one later; it is looked up each time until then.
+        // A name without an entry may get one later; it is looked up each time until then. Without
+        // one the cell counts nowhere, as a NaN would not.
         if ( !nodes[i] )
         {
             nodes[i] = synthesizer.variableCore( i < ncolors ? m_color_names[i] : m_opacity_names[i - ncolors] );
         }
-        inputs.push_back( nodes[i] ? static_cast<float>( nodes[i]->value() )
-                                   : std::numeric_limits<float>::quiet_NaN() );
+        if ( nodes[i] ) slot.histograms[i].add( static_cast<float>( nodes[i]->value() ) );
     }
+}
+
+bool SamplingFrame::beginCell( Slot& slot, const uint32_t index, const CropRegion& crop, float* alpha )
+{
+    Cell& a = *slot.cell;
+    TransferFunctionSynthesizer& s = *slot.synthesizer;
+    a.bind( index, 0 );
+    const qiv::Vector3<float> p0 = a.vertices()[0];
+    const float first[3] = { p0.x(), p0.y(), p0.z() };
+    if ( !crop.isInside( first ) ) return false;
+    if ( m_batch_mode )
+    {
+        *alpha = s.cellOpacity( a, index, p0 );
+        return true;
+    }
+    *alpha = s.cellOpacityWithRange( a, index, p0 );
+    // Only for the colour variables' ranges and current values.
+    unsigned char discarded[3] = { 0, 0, 0 };
+    s.cellColorWithRange( discarded, a, index, p0 );
+    return true;
+}
+
+void SamplingFrame::evaluateNodeOpacities( Slot& slot, const uint32_t index )
+{
+    Cell& a = *slot.cell;
+    const uint64_t n = std::min( a.numberOfCellNodes(), slot.opacity_cell->numberOfCellNodes() );
+    slot.synthesizer->nodeOpacityValues( a, index, slot.node_opacities, n );
+}
+
+void SamplingFrame::evaluateNodes( Slot& slot, const uint32_t index )
+{
+    this->evaluateNodeOpacities( slot, index );
+    if ( m_batch_mode ) return;
+    slot.synthesizer->accumulateRanges( *slot.cell );
+    this->recordHistogramInputs( *slot.synthesizer, index );
+}
+
+void SamplingFrame::bindOpacityCell( Slot& slot, const uint32_t index )
+{
+    Cell& b = *slot.opacity_cell;
+    b.bind( index, 0 );
+    const uint64_t n = std::min( slot.cell->numberOfCellNodes(), b.numberOfCellNodes() );
+    float* values = b.writableScalars();
+    for ( uint64_t i = 0; i < n; ++i ) values[i] = slot.node_opacities[i];
 }
 
 void SamplingFrame::fail( const std::string& text, const bool numeric )
@@ -179,99 +239,54 @@ void SamplingFrame::finish( PointObject& output )
         throw TransferFunctionSynthesizer::NumericException( text );
     }
 
-    uint64_t total = 0;
-    for ( const auto& slot : m_slots ) total += slot->particles.size();
-    qiv::ValueArray<float> coords;
-    qiv::ValueArray<unsigned char> colors;
-    qiv::ValueArray<float> normals;
-    try
-    {
-        coords.allocate( 3 * total );
-        colors.allocate( 3 * total );
-        normals.allocate( 3 * total );
-    }
-    catch ( const std::bad_alloc& )
-    {
-        m_slots.clear();
-        throw TransferFunctionSynthesizer::NumericException( "Cannot allocate memory for particles.\n" );
-    }
-
     if ( !m_batch_mode )
     {
         qiv::ValueArray<FrequencyTable>& color_tables = output.colorFrequencyTables();
         qiv::ValueArray<FrequencyTable>& opacity_tables = output.opacityFrequencyTables();
         const size_t ncolors = m_color_names.size();
         const size_t stride = ncolors + m_opacity_names.size();
-        const auto setup = [&]( FrequencyTable& table, const size_t column ) {
-            const float lo = column < ncolors ? m_color_ranges[2 * column] : m_opacity_ranges[2 * ( column - ncolors )];
-            const float hi =
-                column < ncolors ? m_color_ranges[2 * column + 1] : m_opacity_ranges[2 * ( column - ncolors ) + 1];
-            table.setRange( static_cast<double>( lo ), static_cast<double>( hi ) );
-            table.setNumberOfBins( 256 );
-            table.allocateBins();
-        };
-        // Each thread counts its own cells' values into partial tables, which are then summed: the
-        // counts do not depend on the order of the values, and the big loop no longer runs on one thread.
-        const int nslots = static_cast<int>( m_slots.size() );
-        std::vector<std::vector<FrequencyTable>> partial( m_slots.size() );
-        std::atomic<bool> out_of_memory( false );
-#ifdef _OPENMP
-#pragma omp parallel for schedule( static, 1 ) num_threads( nslots > 0 ? nslots : 1 )
-#endif
-        for ( int t = 0; t < nslots; ++t )
-        {
-            const std::vector<float>& inputs = m_slots[static_cast<size_t>( t )]->histogram_inputs;
-            const size_t nevaluated = stride ? inputs.size() / stride : 0;
-            std::vector<FrequencyTable>& tables = partial[static_cast<size_t>( t )];
-            // An exception must not leave the parallel region: it is raised again after it.
-            try
-            {
-                tables.resize( stride );
-                qiv::ValueArray<float> values( nevaluated );
-                for ( size_t column = 0; column < stride; ++column )
-                {
-                    setup( tables[column], column );
-                    uint64_t k = 0;
-                    for ( size_t i = column; i < inputs.size(); i += stride ) values[k++] = inputs[i];
-                    tables[column].create( values );
-                }
-            }
-            catch ( const std::bad_alloc& )
-            {
-                out_of_memory.store( true );
-            }
-            std::vector<float>().swap( m_slots[static_cast<size_t>( t )]->histogram_inputs );
-        }
-        if ( out_of_memory.load() ) throw std::bad_alloc();
         for ( size_t column = 0; column < stride; ++column )
         {
             FrequencyTable& table = column < ncolors ? color_tables[column] : opacity_tables[column - ncolors];
-            setup( table, column );
-            for ( const auto& tables : partial ) table.addCounts( tables[column] );
+            this->setupHistogram( table, column );
+            for ( const auto& slot : m_slots ) table.addCounts( slot->histograms[column] );
         }
-        for ( auto& slot : m_slots ) std::vector<float>().swap( slot->histogram_inputs );
     }
 
-    // The threads' blocks in the order they finished, each in its own drawing order. The blocks are
-    // copied side by side: the copy also touches the output's fresh pages for the first time.
+    // The threads' particles in the order they finished, each in its own drawing order, side by side.
+    // One component at a time, each thread its own blocks: every block's part is freed once copied, so
+    // the particles are held once and one output component beside them.
     const int nblocks = static_cast<int>( m_merge_order.size() );
     std::vector<uint64_t> offsets( m_merge_order.size() + 1, 0 );
     for ( int k = 0; k < nblocks; ++k )
     {
         offsets[k + 1] = offsets[k] + 3 * m_slots[static_cast<size_t>( m_merge_order[k] )]->particles.size();
     }
+    const uint64_t total = offsets.back() / 3;
+    const auto move = [&]( auto& array, auto step ) {
+        try
+        {
+            array.allocate( 3 * total );
+        }
+        catch ( const std::bad_alloc& )
+        {
+            m_slots.clear();
+            throw TransferFunctionSynthesizer::NumericException( "Cannot allocate memory for particles.\n" );
+        }
 #ifdef _OPENMP
 #pragma omp parallel for schedule( static, 1 ) num_threads( nblocks > 0 ? nblocks : 1 )
 #endif
-    for ( int k = 0; k < nblocks; ++k )
-    {
-        const Particles& p = m_slots[static_cast<size_t>( m_merge_order[k] )]->particles;
-        const uint64_t n = offsets[k + 1] - offsets[k];
-        if ( n == 0 ) continue;
-        std::memcpy( coords.data() + offsets[k], p.coords.data(), n * sizeof( float ) );
-        std::memcpy( colors.data() + offsets[k], p.colors.data(), n );
-        std::memcpy( normals.data() + offsets[k], p.normals.data(), n * sizeof( float ) );
-    }
+        for ( int k = 0; k < nblocks; ++k )
+        {
+            step( m_slots[static_cast<size_t>( m_merge_order[k] )]->particles, array.data() + offsets[k] );
+        }
+    };
+    qiv::ValueArray<float> coords;
+    qiv::ValueArray<unsigned char> colors;
+    qiv::ValueArray<float> normals;
+    move( coords, []( Particles& p, float* out ) { p.moveCoords( out ); } );
+    move( colors, []( Particles& p, unsigned char* out ) { p.moveColors( out ); } );
+    move( normals, []( Particles& p, float* out ) { p.moveNormals( out ); } );
     output.setCoords( coords );
     output.setColors( colors );
     output.setNormals( normals );

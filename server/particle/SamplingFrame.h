@@ -2,9 +2,13 @@
 #define GLIM_PARTICLE_SAMPLING_FRAME_H
 
 #include "server/cell/CellBase.h"
+#include "server/cell/CellKind.h"
+#include "server/object/CropRegion.h"
 #include "server/object/PointObject.h"
 #include "server/object/UnstructuredVolumeObject.h"
+#include "server/particle/CellSchedule.h"
 #include "server/particle/CoordinateExpressions.h"
+#include "server/particle/ParticleBlocks.h"
 #include "server/particle/SamplerRandom.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
@@ -34,34 +38,9 @@ class SamplingFrame
 public:
     typedef CellBase<float> Cell;
 
-    // One thread's particles: three floats of position, three colour bytes and three floats of normal.
-    struct Particles
-    {
-        std::vector<float> coords;
-        std::vector<unsigned char> colors;
-        std::vector<float> normals;
+    static constexpr uint64_t MaxCellNodes = MostCellNodes();
 
-        uint64_t size() const { return colors.size() / 3; }
-
-        // Room for n more, growing geometrically: a count that cannot be held fails here, at once.
-        void reserveMore( const uint64_t n )
-        {
-            const uint64_t needed = this->size() + n;
-            if ( needed <= coords.capacity() / 3 ) return;
-            uint64_t grown = 2 * ( coords.capacity() / 3 );
-            if ( grown < needed ) grown = needed;
-            coords.reserve( 3 * grown );
-            colors.reserve( 3 * grown );
-            normals.reserve( 3 * grown );
-        }
-
-        void append( const float* position, const unsigned char* rgb, const float* normal )
-        {
-            coords.insert( coords.end(), position, position + 3 );
-            colors.insert( colors.end(), rgb, rgb + 3 );
-            normals.insert( normals.end(), normal, normal + 3 );
-        }
-    };
+    typedef ParticleBlocks Particles;
 
     // Everything one thread works on; no thread touches another's.
     struct Slot
@@ -72,10 +51,13 @@ public:
         std::unique_ptr<Cell> opacity_cell;
         std::unique_ptr<TransferFunctionSynthesizer> synthesizer;
         CoordinateExpressions expressions;
+        // The opacities at the cell's nodes, kept until the cell is known to get particles.
+        float node_opacities[MaxCellNodes];
         Particles particles;
-        // Histogram inputs of the cells this thread evaluated: per cell the colour values, then the
-        // opacity values. Kept per thread so that neighbouring cells on other threads share no lines.
-        std::vector<float> histogram_inputs;
+        // The histograms of the cells this thread evaluated, colour variables then opacity variables,
+        // counted as the cells are evaluated and summed at the end: counts do not depend on the order
+        // of the values, and no value per cell is kept.
+        std::vector<FrequencyTable> histograms;
         // The copy's nodes of the histogram names, found at the first cell instead of at every one;
         // null for a name the copy has no entry for.
         std::vector<const FuncParser::FunctionCore*> histogram_nodes;
@@ -118,10 +100,25 @@ public:
     // on the thread that evaluates it.
     void recordHistogramInputs( const TransferFunctionSynthesizer& synthesizer, uint32_t index );
 
+    // The first steps of a cell for the uniform and Metropolis samplers: binds the slot's cell, tests
+    // the crop on its first node (whatever the others do), and gives the cell opacity, recording the
+    // colour's and the opacity's ranges unless batch mode. False for a cell outside the crop.
+    bool beginCell( Slot& slot, uint32_t index, const CropRegion& crop, float* alpha );
+    // The opacities at the bound cell's nodes (ranges recorded, values checked), kept in the slot; then,
+    // unless batch mode, the cell's ranges and histogram inputs.
+    void evaluateNodes( Slot& slot, uint32_t index );
+    // The node opacities without the ranges and histogram inputs (the rejection sampler's order).
+    void evaluateNodeOpacities( Slot& slot, uint32_t index );
+    // Binds the opacity cell to the cell with the kept node opacities as its values: its gradient gives
+    // the normals. Only cells that get particles need it.
+    void bindOpacityCell( Slot& slot, uint32_t index );
+
     bool batchMode() const { return m_batch_mode; }
     const UnstructuredVolumeObject& volume() const { return m_volume; }
 
 private:
+    // Range and 256 bins of the histogram of a column: colour variables first, then opacity variables.
+    void setupHistogram( FrequencyTable& table, size_t column ) const;
     void fail( const std::string& text, bool numeric );
     // False when the cell failed; the failure is kept for finish.
     template <typename PerCell>
@@ -161,6 +158,8 @@ template <typename PerCell>
 void SamplingFrame::run( PerCell per_cell )
 {
     const int32_t ncells = static_cast<int32_t>( m_volume.numberOfCells() );
+    const int64_t chunk = CellChunk( ncells, static_cast<int>( m_slots.size() ) );
+    (void)chunk;
 #ifdef _OPENMP
 #pragma omp parallel
 #endif
@@ -170,7 +169,7 @@ void SamplingFrame::run( PerCell per_cell )
         // The thread's own stream for its cells' points while thread streams are on.
         const CellRandomStream::Scope cell_stream( SamplerRandom::CellStream() );
 #ifdef _OPENMP
-#pragma omp for schedule( dynamic, 1 ) nowait
+#pragma omp for schedule( dynamic, chunk ) nowait
 #endif
         for ( int32_t c = 0; c < ncells; ++c )
         {
@@ -220,6 +219,8 @@ template <typename FirstPass, typename SecondPass>
 void SamplingFrame::runTwoPasses( FirstPass first, SecondPass second )
 {
     const int32_t ncells = static_cast<int32_t>( m_volume.numberOfCells() );
+    const int64_t chunk = CellChunk( ncells, static_cast<int>( m_slots.size() ) );
+    (void)chunk;
 #ifdef _OPENMP
 #pragma omp parallel
 #endif
@@ -230,7 +231,7 @@ void SamplingFrame::runTwoPasses( FirstPass first, SecondPass second )
         const CellRandomStream::Scope cell_stream( SamplerRandom::CellStream() );
         bool stopped = false;
 #ifdef _OPENMP
-#pragma omp for schedule( dynamic, 1 ) nowait
+#pragma omp for schedule( dynamic, chunk ) nowait
 #endif
         for ( int32_t c = 0; c < ncells; ++c )
         {
@@ -238,7 +239,7 @@ void SamplingFrame::runTwoPasses( FirstPass first, SecondPass second )
         }
 #ifdef _OPENMP
 #pragma omp barrier
-#pragma omp for schedule( dynamic, 1 ) nowait
+#pragma omp for schedule( dynamic, chunk ) nowait
 #endif
         for ( int32_t c = 0; c < ncells; ++c )
         {

@@ -397,7 +397,7 @@ void TransferFunctionSynthesizer::storeComponents( Cell& cell, const uint32_t in
 {
     for ( ComponentSlot& c : m_plan.components )
     {
-        cell.bind( index, c.component );
+        cell.ensureBound( index, c.component );
         float value = 0.0f;
         switch ( source )
         {
@@ -503,7 +503,12 @@ void TransferFunctionSynthesizer::nodeOpacities( Cell& cell, Cell& target, const
     this->plan();
     // A target with more nodes than the source cell would read past the source's arrays.
     const uint64_t n = std::min( target.numberOfCellNodes(), cell.numberOfCellNodes() );
-    float* values = target.writableScalars();
+    this->nodeOpacityValues( cell, index, target.writableScalars(), n );
+}
+
+void TransferFunctionSynthesizer::nodeOpacityValues( Cell& cell, const uint32_t index, float* values, const uint64_t n )
+{
+    this->plan();
     for ( uint64_t i = 0; i < n; ++i )
     {
         const qiv::Vector3<float>& p = cell.vertices()[i];

@@ -129,6 +129,9 @@ public:
     float cellOpacityWithRange( Cell& cell, uint32_t index, const qiv::Vector3<float>& point );
     // The target's node values become the opacities at its nodes.
     void nodeOpacities( Cell& cell, Cell& target, uint32_t index );
+    // The same evaluations, the opacities of the first n nodes of the cell into values (n at most the
+    // cell's node count), for callers that need them in a cell only when it gets particles.
+    void nodeOpacityValues( Cell& cell, uint32_t index, float* values, uint64_t n );
     // rgb receives three bytes only when the whole colour was evaluated.
     unsigned char* cellColorWithRange( unsigned char* rgb, Cell& cell, uint32_t index,
                                        const qiv::Vector3<float>& point );
