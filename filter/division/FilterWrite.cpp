@@ -47,6 +47,20 @@ int32_t FilterWrite::write_geom()
         return 255;
     }
     const int32_t N = info->m_nvolumes;
+    // Room for every owned subvolume's connections at once, so that the list is not copied again
+    // and again as it grows.
+    size_t connections = info->m_subvolume_connect.size();
+    for ( int32_t i = 0; i < N; ++i )
+        if ( this->ownsSubvolume( i ) ) connections += info->m_conns_per_subvolume[i];
+    try
+    {
+        info->m_subvolume_connect.reserve( connections );
+    }
+    catch ( const std::bad_alloc& )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "can not allocate memory(m_subvolume_connect).\n" );
+        return 255;
+    }
     uint64_t a = 0;
     uint64_t b = 0;
     for ( int32_t i = 0; i < N; ++i )
@@ -118,15 +132,6 @@ int32_t FilterWrite::write_geom_per_vol( int32_t id, int32_t /*nvolumes*/, int32
         return 255;
     }
     const size_t before = info->m_subvolume_connect.size();
-    try
-    {
-        info->m_subvolume_connect.reserve( before + static_cast<size_t>( per * m ) );
-    }
-    catch ( const std::bad_alloc& )
-    {
-        GLIM_FILTER_LOG( FilterLogger::Error, "can not allocate memory(m_subvolume_connect).\n" );
-        return 255;
-    }
     ElementConnections elements( *info, false );
     int64_t global[MaxElementNodes];
     uint32_t local[MaxElementNodes];
@@ -160,7 +165,16 @@ int32_t FilterWrite::write_geom_per_vol( int32_t id, int32_t /*nvolumes*/, int32
                              id );
             return 255;
         }
-        info->m_subvolume_connect.insert( info->m_subvolume_connect.end(), local, local + per );
+        try
+        {
+            info->m_subvolume_connect.insert( info->m_subvolume_connect.end(), local, local + per );
+        }
+        catch ( const std::bad_alloc& )
+        {
+            info->m_subvolume_connect.resize( before );
+            GLIM_FILTER_LOG( FilterLogger::Error, "can not allocate memory(m_subvolume_connect).\n" );
+            return 255;
+        }
     }
     info->m_gathered_coords = std::move( coords );
     info->m_gathered_ncoords = 3 * n;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -72,9 +73,11 @@ public:
     {
         const int64_t k = this->count();
         const int64_t need = node_offset + k;
-        if ( std::min<int64_t>( { m_info.m_subvolume_nodes_size, static_cast<int64_t>( m_info.m_subvolume_nodes.size() ),
-                                  static_cast<int64_t>( m_info.m_subvolume_trans.size() ) } ) < need &&
-             realloc_work( need, &m_info ) != 0 )
+        const int64_t capacity = std::min<int64_t>( { m_info.m_subvolume_nodes_size,
+                                                      static_cast<int64_t>( m_info.m_subvolume_nodes.size() ),
+                                                      static_cast<int64_t>( m_info.m_subvolume_trans.size() ) } );
+        // Growth by half again at least: many small subvolumes must not copy the lists each time.
+        if ( capacity < need && realloc_work( std::max( need, capacity + capacity / 2 ), &m_info ) != 0 )
         {
             GLIM_FILTER_LOG( FilterLogger::Error, "realloc_work error.\n" );
             return 255;
@@ -83,11 +86,25 @@ public:
         uint32_t* local = m_info.m_subvolume_trans.get() + node_offset;
         // A walk over every node keeps the list sorted for large subvolumes; a small one among many
         // is sorted by itself, so that deep octrees do not walk the model once per leaf.
-        if ( k * 8 >= m_info.m_nnodes )
+        if ( k * 64 >= m_info.m_nnodes )
         {
+            const int8_t* flags = m_info.m_nodeflag.get();
+            const int64_t total = m_info.m_nnodes;
             int64_t j = 0;
-            for ( int64_t n = 0; n < m_info.m_nnodes && j < k; ++n )
-                if ( m_info.m_nodeflag[n] ) nodes[j++] = static_cast<uint32_t>( n );
+            for ( int64_t n = 0; n < total && j < k; )
+            {
+                // Eight flags at a time: most words of a subvolume among many are all zero.
+                uint64_t word = 0;
+                if ( n + 8 <= total ) std::memcpy( &word, flags + n, sizeof( word ) );
+                if ( n + 8 <= total && word == 0 )
+                {
+                    n += 8;
+                    continue;
+                }
+                const int64_t stop = std::min( n + 8, total );
+                for ( ; n < stop; ++n )
+                    if ( flags[n] ) nodes[j++] = static_cast<uint32_t>( n );
+            }
         }
         else
         {
@@ -268,8 +285,10 @@ int32_t connect_osrt( GlimFilterInfo* info )
         GLIM_FILTER_LOG( FilterLogger::Error, "can not allocate memory(m_connections).\n" );
         return 255;
     }
+    const int64_t ahead = 16;
     for ( int64_t i = begin; i < end; ++i )
     {
+        if ( i + ahead < end ) ids.prefetch( static_cast<int32_t>( info->m_connections[i + ahead] ) );
         // Entries are ids as the file gave them; one stored from a negative number reads negative again.
         const int32_t id = static_cast<int32_t>( info->m_connections[i] );
         const uint32_t position = id > 0 ? ids.find( id ) : 0;

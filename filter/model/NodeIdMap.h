@@ -26,31 +26,53 @@ public:
     // The 1-based position of the first node with this id; 0 when no node has it.
     uint32_t find( int64_t id ) const
     {
-        if ( m_positions.empty() || id < INT32_MIN || id > INT32_MAX ) return 0;
+        if ( m_slots.empty() || id < INT32_MIN || id > INT32_MAX ) return 0;
         const int32_t key = static_cast<int32_t>( id );
         for ( size_t slot = this->home( key );; slot = ( slot + 1 ) & m_mask )
         {
-            const uint32_t position = m_positions[slot];
-            if ( position == 0 ) return 0;
-            if ( m_keys[slot] == key ) return position;
+            const Slot& s = m_slots[slot];
+            if ( s.position == 0 ) return 0;
+            if ( s.key == key ) return s.position;
         }
     }
 
+    // Starts loading the slot of an id that find will be asked for soon: a large table lives in
+    // main memory, and lookups that wait for it one after another are many times slower.
+    void prefetch( int64_t id ) const
+    {
+        if ( !m_slots.empty() ) __builtin_prefetch( &m_slots[this->home( static_cast<int32_t>( id ) )] );
+    }
+
     int64_t size() const { return m_count; }
+    // Slots an insertion looked at on average: about 1.5 for any spread of ids at this fill; a
+    // hash that clusters shows here long before lookups turn slow.
+    double meanProbe() const { return m_count > 0 ? double( m_probes ) / double( m_count ) : 0.0; }
 
 private:
+    struct Slot
+    {
+        int32_t key;
+        uint32_t position; // 0: free
+    };
+
     size_t home( int32_t key ) const
     {
-        // Fibonacci hashing spreads ids that step by a constant over the whole table.
-        const uint64_t h = static_cast<uint64_t>( static_cast<uint32_t>( key ) ) * 0x9E3779B97F4A7C15ull;
+        // A full 64-bit mix: a plain multiplicative hash clusters ids that step by some constants
+        // (1 + 2111 n fills runs that grow with the model), and linear probing then turns quadratic.
+        uint64_t h = static_cast<uint32_t>( key );
+        h ^= h >> 30;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 27;
+        h *= 0x94D049BB133111EBull;
+        h ^= h >> 31;
         return static_cast<size_t>( h >> m_shift );
     }
 
-    std::vector<int32_t> m_keys;
-    std::vector<uint32_t> m_positions; // 0: free slot
+    std::vector<Slot> m_slots;
     size_t m_mask = 0;
-    int m_shift = 64;
+    int m_shift = 63;
     int64_t m_count = 0;
+    int64_t m_probes = 0;
 };
 
 } // end of namespace filter

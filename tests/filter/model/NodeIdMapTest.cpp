@@ -51,6 +51,20 @@ TEST( NodeIdMapTest, SparseAndShuffledIdsAgreeWithASearch )
     }
 }
 
+TEST( NodeIdMapTest, IdsThatStepByAConstantDoNotPileUp )
+{
+    // Strides that a multiplicative hash alone packs into ever longer runs.
+    for ( int64_t stride : { 1, 2, 7, 1024, 2111, 65535, 1000003 } )
+    {
+        std::vector<int32_t> ids;
+        for ( int64_t n = 0; n < 200000; ++n ) ids.push_back( static_cast<int32_t>( ( 1 + stride * n ) % INT32_MAX ) );
+        NodeIdMap map;
+        ASSERT_TRUE( map.build( ids.data(), static_cast<int64_t>( ids.size() ) ) );
+        EXPECT_LT( map.meanProbe(), 2.0 ) << stride;
+        EXPECT_EQ( map.find( ids[123456] ), 123457u ) << stride;
+    }
+}
+
 TEST( NodeIdMapTest, AnEmptyOrImpossibleTableFindsNothing )
 {
     NodeIdMap map;
