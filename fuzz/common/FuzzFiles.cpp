@@ -96,4 +96,11 @@ std::string WriteDocumentWithDataFiles( const uint8_t* data, size_t size, const 
     return WriteScratchFile( name, parts[0] );
 }
 
+void DropFilterLogs()
+{
+    const std::string logs = ScratchDirectory() + "/no_logs/filter";
+    setenv( "FILTER_LOGFILE", logs.c_str(), 1 );
+    setenv( "FILTER_ERRFILE", logs.c_str(), 1 );
+}
+
 } // end of namespace glim_fuzz

@@ -28,6 +28,10 @@ void SplitInput( const uint8_t* data, size_t size, std::string* parts, size_t co
 // line): writes the files, then the document under the name, and returns the document's path.
 std::string WriteDocumentWithDataFiles( const uint8_t* data, size_t size, const std::string& name );
 
+// Points both filter logs into a directory that does not exist, so every record a target makes the
+// filter write is dropped instead of filling a file.
+void DropFilterLogs();
+
 } // end of namespace glim_fuzz
 
 #endif

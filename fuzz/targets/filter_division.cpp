@@ -44,9 +44,7 @@ void Require( bool ok )
 
 extern "C" int LLVMFuzzerInitialize( int*, char*** )
 {
-    const std::string logs = glim_fuzz::ScratchDirectory() + "/no_logs/filter";
-    setenv( "FILTER_LOGFILE", logs.c_str(), 1 );
-    setenv( "FILTER_ERRFILE", logs.c_str(), 1 );
+    glim_fuzz::DropFilterLogs();
     return 0;
 }
 

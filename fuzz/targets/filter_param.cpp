@@ -11,10 +11,7 @@
 
 extern "C" int LLVMFuzzerInitialize( int*, char*** )
 {
-    // A directory that does not exist: every log record is dropped instead of filling a file.
-    const std::string logs = glim_fuzz::ScratchDirectory() + "/no_logs/filter";
-    setenv( "FILTER_LOGFILE", logs.c_str(), 1 );
-    setenv( "FILTER_ERRFILE", logs.c_str(), 1 );
+    glim_fuzz::DropFilterLogs();
     return 0;
 }
 
