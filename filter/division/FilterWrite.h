@@ -50,6 +50,10 @@ public:
     int32_t write_qivml_xmls_multi( int32_t step, int32_t id, int32_t nvolumes, int64_t nelems, int64_t nnodes );
     int32_t write_value_file( int32_t step, int32_t id, int32_t nvolumes, int64_t nnodes, uint64_t node_offset );
     int32_t write_value_components( int32_t step, int32_t id, int32_t nvolumes, int64_t nnodes, uint64_t node_offset );
+    // The information file's header (model box, subvolume counts and boxes from the tree leaves) and,
+    // after the last step, its value ranges; both log what they hold whether or not a file is written.
+    int32_t write_gvi( const float min[3], const float max[3] );
+    int32_t write_gvi_value();
 
     // Subvolume position i is gathered by this process; none is without a division bound to a model.
     bool ownsSubvolume( int64_t i ) const { return division && division->info && info && info->ownsSubvolume( i ); }
