@@ -1,6 +1,7 @@
 #include "server/app/ServerLoop.h"
 
 #include "server/app/Argument.h"
+#include "server/app/GenerationRequest.h"
 #include "server/app/Server.h"
 #include "server/app/Signal.h"
 #include "server/data/FilterInformationList.h"
@@ -15,13 +16,44 @@
 #include <iostream>
 
 ServerLoop::ServerLoop( Argument& argument, Server& server, TransferFunctionSynthesizerCreator& creator,
-                        std::unique_ptr<FilterInformationList>& list ):
-    m_argument( argument ), m_server( server ), m_creator( creator ), m_list( list ), m_request_count( 0 )
+                        std::unique_ptr<FilterInformationList>& list, GeneratorSlots& slots ):
+    m_argument( argument ),
+    m_server( server ),
+    m_creator( creator ),
+    m_list( list ),
+    m_slots( slots ),
+    m_request_count( 0 )
 {
     m_request.setCamera( &m_camera );
 }
 
-ServerLoop::~ServerLoop() {}
+ServerLoop::~ServerLoop()
+{
+    this->dropDataSet();
+}
+
+void ServerLoop::dropDataSet()
+{
+    // The slots point into the list's files: they go first, each with its last particles.
+    for ( std::unique_ptr<GeneratorSlot>& slot : m_slots )
+    {
+        if ( slot ) slot->releaseObject();
+    }
+    m_slots.clear();
+    m_list.reset();
+    m_estimate.reset();
+}
+
+void ServerLoop::makeSlots()
+{
+    for ( const std::unique_ptr<FilterInformationFile>& file : m_list->files() )
+    {
+        std::unique_ptr<GeneratorSlot> slot( new GeneratorSlot() );
+        slot->setInformationFile( file.get() );
+        slot->setCoordinateSynthesis( m_request.xSynthesis(), m_request.ySynthesis(), m_request.zSynthesis() );
+        m_slots.push_back( std::move( slot ) );
+    }
+}
 
 int ServerLoop::run()
 {
@@ -127,7 +159,7 @@ void ServerLoop::terminate()
 ServerLoop::Outcome ServerLoop::refuseLoad( const std::string& path )
 {
     std::cerr << "Error: parameter file (" << path << ")  doesn't exist" << std::endl;
-    m_list.reset();
+    this->dropDataSet();
     this->sendFailure();
     return ServedQuiet;
 }
@@ -136,7 +168,7 @@ ServerLoop::Outcome ServerLoop::load()
 {
     m_argument.setInputName( m_request.inputPath() );
     m_argument.setFilterFile( m_request.filterPath() );
-    m_list.reset();
+    this->dropDataSet();
     // A path cut at a zero byte may name another file than the one the viewer sent.
     if ( m_request.loadPathCut() )
         return this->refuseLoad( m_request.filterPath().empty() ? m_request.inputPath() : m_request.filterPath() );
@@ -147,6 +179,7 @@ ServerLoop::Outcome ServerLoop::load()
 
     if ( m_request.step() > list.endStep() ) m_request.setStep( list.endStep() );
     if ( m_request.step() < list.startStep() ) m_request.setStep( list.startStep() );
+    this->makeSlots();
 
     const FilterInformationFile& first = *list.files().front();
     m_creator.setNumberOfComponents( first );
@@ -228,8 +261,13 @@ ServerLoop::Outcome ServerLoop::timeModes()
 void ServerLoop::generate()
 {
     if ( !m_list )
+    {
+        // Nothing to touch: the viewer hears of it and may load a data set.
         std::cerr << "Error: no data set is loaded: particles cannot be generated." << std::endl;
-    else
-        std::cerr << "Error: particle generation is not available in this build yet." << std::endl;
-    this->sendFailure();
+        this->sendFailure();
+        return;
+    }
+    GenerationRequest request( { m_request, m_reply, m_argument, *m_list, m_slots, m_dispatcher, m_camera, m_creator,
+                                 m_transfer, m_estimate } );
+    request.serve();
 }

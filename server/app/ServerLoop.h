@@ -1,6 +1,8 @@
 #ifndef GLIM_APP_SERVER_LOOP_H
 #define GLIM_APP_SERVER_LOOP_H
 
+#include "server/app/GeneratorSlot.h"
+#include "server/app/SubpixelLevelEstimate.h"
 #include "server/data/GlimJobDispatcher.h"
 #include "server/protocol/ClientMessage.h"
 #include "server/protocol/ServerMessage.h"
@@ -21,9 +23,10 @@ class TransferFunctionSynthesizerCreator;
 class ServerLoop
 {
 public:
-    // None of the arguments is owned; list is main's loaded data set, replaced by every load request.
+    // None of the arguments is owned; list is main's loaded data set, replaced by every load request,
+    // and slots its generator slots, one per information file, rebuilt with the list.
     ServerLoop( Argument& argument, Server& server, TransferFunctionSynthesizerCreator& creator,
-                std::unique_ptr<FilterInformationList>& list );
+                std::unique_ptr<FilterInformationList>& list, GeneratorSlots& slots );
     ~ServerLoop();
     ServerLoop( const ServerLoop& ) = delete;
     ServerLoop& operator=( const ServerLoop& ) = delete;
@@ -49,6 +52,10 @@ private:
     Outcome load();
     Outcome timeModes();
     void generate();
+    // The data set goes, its slots first; nothing is loaded afterwards.
+    void dropDataSet();
+    // One slot per information file of the loaded list, with the request's coordinate expressions.
+    void makeSlots();
 
     // A load that found nothing: the message, then the failure reply.
     Outcome refuseLoad( const std::string& path );
@@ -61,6 +68,8 @@ private:
     Server& m_server;
     TransferFunctionSynthesizerCreator& m_creator;
     std::unique_ptr<FilterInformationList>& m_list;
+    GeneratorSlots& m_slots;
+    SubpixelLevelEstimate m_estimate;
 
     GlimJobDispatcher m_dispatcher;
     ParticleTransferServer m_transfer;

@@ -1,5 +1,6 @@
 #include "core/visual/Camera.h"
 #include "server/app/Argument.h"
+#include "server/app/GeneratorSlot.h"
 #include "server/app/Server.h"
 #include "server/app/ServerLoop.h"
 #include "server/data/FilterInformationList.h"
@@ -22,6 +23,7 @@ int main( int argc, char** argv )
     qiv::Camera batch_camera;
     Server server( &argument );
     std::unique_ptr<FilterInformationList> list;
+    GeneratorSlots slots;
 
     if ( argument.isBatch() )
     {
@@ -30,6 +32,6 @@ int main( int argc, char** argv )
                   << " yet." << std::endl;
         return 1;
     }
-    ServerLoop loop( argument, server, creator, list );
+    ServerLoop loop( argument, server, creator, list, slots );
     return loop.run();
 }

@@ -8,6 +8,7 @@
 #include "server/particle/CellByCellRejectionSampling.h"
 #include "server/particle/CellByCellUniformSampling.h"
 #include "server/function/TransferFunction.h"
+#include "server/object/ValueTypes.h"
 
 #include <iostream>
 #include <memory>
@@ -30,6 +31,28 @@ glim::UnstructuredVolumeObject* Imported( glim::UnstructuredVolumeImporter* impo
     std::unique_ptr<glim::UnstructuredVolumeImporter> owned( importer );
     owned->requireSuccess();
     return owned.release();
+}
+
+// A sampler of the kind run on the volume. A value type the sampler does not take leaves it without
+// particles after its diagnostic: that is a failed generation, not an empty one.
+template <typename Sampler>
+glim::PointObject* Sample( const Argument& argument, const qiv::Camera& camera, glim::UnstructuredVolumeObject* volume,
+                           uint64_t subpixel_level, float sampling_step, const glim::TransferFunction& transfer_function )
+{
+    std::unique_ptr<Sampler> sampler( new Sampler( &camera, volume, subpixel_level, sampling_step, transfer_function,
+                                                   argument.synthesizer(), argument.cropRegion(),
+                                                   argument.particleDensity(), argument.isBatch() ) );
+    bool taken = false;
+    glim::VisitValueType( volume->values(), [&]( auto tag ) {
+        taken = Sampler::template TakesValueType<typename decltype( tag )::Type>();
+    } );
+    if ( !taken )
+    {
+        const qiv::AnyValueArray& values = volume->values();
+        throw std::runtime_error( std::string( "Cannot sample the subvolume: unsupported data type '" ) +
+                                  ( values.typeInfo() ? values.typeInfo()->typeName() : "unknown" ) + "'." );
+    }
+    return sampler.release();
 }
 
 } // end of namespace
@@ -85,11 +108,7 @@ void PointObjectGenerator::sample( UnstructuredVolumeObject* imported, const Arg
     const FilterInformationFile& file = this->requireInformationFile();
 
     volume->setCoordinateSynthesis( &m_coordinate_synthesis );
-    volume->setMinMaxValues( static_cast<double>( file.minValue() ), static_cast<double>( file.maxValue() ) );
-    const qiv::Vector3<float> min( file.minCoord()[0], file.minCoord()[1], file.minCoord()[2] );
-    const qiv::Vector3<float> max( file.maxCoord()[0], file.maxCoord()[1], file.maxCoord()[2] );
-    volume->setMinMaxObjectCoords( min, max );
-    volume->setMinMaxExternalCoords( min, max );
+    SetInformationFileBounds( *volume, file );
 
     std::cout << *volume << std::endl;
     PrintBox( volume->minObjectCoord(), volume->maxObjectCoord() );
@@ -113,19 +132,16 @@ PointObject* PointObjectGenerator::runSampling( const Argument& argument, const 
     {
     case 'm':
         std::cout << "Metropolis sampling" << std::endl;
-        return new CellByCellMetropolisSampling( &camera, volume, subpixel_level, sampling_step, transfer_function,
-                                                 argument.synthesizer(), argument.cropRegion(),
-                                                 argument.particleDensity(), argument.isBatch() );
+        return Sample<CellByCellMetropolisSampling>( argument, camera, volume, subpixel_level, sampling_step,
+                                                     transfer_function );
     case 'r':
         std::cout << "Rejection sampling" << std::endl;
-        return new CellByCellRejectionSampling( &camera, volume, subpixel_level, sampling_step, transfer_function,
-                                                argument.synthesizer(), argument.cropRegion(),
-                                                argument.particleDensity(), argument.isBatch() );
+        return Sample<CellByCellRejectionSampling>( argument, camera, volume, subpixel_level, sampling_step,
+                                                    transfer_function );
     case 'u':
         std::cout << "Uniform sampling" << std::endl;
-        return new CellByCellUniformSampling( &camera, volume, subpixel_level, sampling_step, transfer_function,
-                                              argument.synthesizer(), argument.cropRegion(),
-                                              argument.particleDensity(), argument.isBatch() );
+        return Sample<CellByCellUniformSampling>( argument, camera, volume, subpixel_level, sampling_step,
+                                                  transfer_function );
     default:
     {
         // A request's letter must not end the server: the caller answers it as a failed generation.
@@ -143,6 +159,15 @@ std::string PointObjectGenerator::BasePath( const std::string& information_file_
     // Only the final extension goes, so data-set names with dots keep their prefix.
     const std::string::size_type dot = name.rfind( '.' );
     return file.pathName( false ) + qiv::File::Separator() + ( dot == std::string::npos ? name : name.substr( 0, dot ) );
+}
+
+void PointObjectGenerator::SetInformationFileBounds( UnstructuredVolumeObject& volume, const FilterInformationFile& file )
+{
+    volume.setMinMaxValues( static_cast<double>( file.minValue() ), static_cast<double>( file.maxValue() ) );
+    const qiv::Vector3<float> min( file.minCoord()[0], file.minCoord()[1], file.minCoord()[2] );
+    const qiv::Vector3<float> max( file.maxCoord()[0], file.maxCoord()[1], file.maxCoord()[2] );
+    volume.setMinMaxObjectCoords( min, max );
+    volume.setMinMaxExternalCoords( min, max );
 }
 
 UnstructuredVolumeObject* PointObjectGenerator::importSubvolume( const std::string& base_path, int32_t file_type,

@@ -44,6 +44,10 @@ public:
     // extension: the prefix of its subvolume files.
     static std::string BasePath( const std::string& information_file_path );
 
+    // The information file's value range and its box as the object and the external box of the
+    // volume: every subvolume of a file is placed and scaled alike.
+    static void SetInformationFileBounds( UnstructuredVolumeObject& volume, const FilterInformationFile& file );
+
     PointObject* result() const { return m_result; }
     void releaseResult();
     FilterInformationFile* informationFile() const { return m_information_file; }

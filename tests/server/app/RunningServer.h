@@ -20,6 +20,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
 #include <spawn.h>
 #include <string>
 #include <sys/socket.h>
@@ -49,6 +50,27 @@ inline int BoundLoopbackSocket( int& port )
     }
     port = ntohs( local.sin_port );
     return s;
+}
+
+// The full program when this configuration builds it, else the first one built.
+inline std::string ServerProgram()
+{
+    std::istringstream list( GLIM_SERVER_PROGRAMS );
+    std::string path, first;
+    while ( std::getline( list, path, ':' ) )
+    {
+        if ( first.empty() ) first = path;
+        if ( path.size() >= 12 && path.compare( path.size() - 12, 12, "/glim_server" ) == 0 ) return path;
+    }
+    return first;
+}
+
+// The 26-byte failure reply.
+inline void ExpectFailureReply( const viewer::Reply& r )
+{
+    EXPECT_EQ( "VQMP /1.0 899 OK\r\n", r.statusLine );
+    EXPECT_EQ( 1, r.serverStatus );
+    EXPECT_EQ( 26, r.messageSize );
 }
 
 // A viewer connected to a running server: requests out, whole replies in, every read bounded.

@@ -16,17 +16,9 @@ using app_test::Viewer;
 using viewer::Reply;
 using viewer::ViewerRequest;
 
-// The full program when this configuration builds it, else the first one built.
 std::string Program()
 {
-    std::istringstream list( GLIM_SERVER_PROGRAMS );
-    std::string path, first;
-    while ( std::getline( list, path, ':' ) )
-    {
-        if ( first.empty() ) first = path;
-        if ( path.size() >= 12 && path.compare( path.size() - 12, 12, "/glim_server" ) == 0 ) return path;
-    }
-    return first;
+    return app_test::ServerProgram();
 }
 
 size_t Count( const std::string& text, const std::string& what )
@@ -80,9 +72,7 @@ ViewerRequest LoadWithFunctions( const std::string& path )
 
 void ExpectFailure( const Reply& r )
 {
-    EXPECT_EQ( "VQMP /1.0 899 OK\r\n", r.statusLine );
-    EXPECT_EQ( 1, r.serverStatus );
-    EXPECT_EQ( 26, r.messageSize );
+    app_test::ExpectFailureReply( r );
 }
 
 void ExpectCode( const Reply& r, int code )
