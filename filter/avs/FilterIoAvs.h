@@ -1,0 +1,73 @@
+#ifndef GLIM_FILTER_AVS_FILTER_IO_AVS_H
+#define GLIM_FILTER_AVS_FILTER_IO_AVS_H
+
+#include "filter/model/GlimFilterInfo.h"
+
+#include <cstdint>
+
+namespace glim
+{
+namespace filter
+{
+
+// The AVS reader of the conversion filter, bound to the model under conversion: its parameter block
+// (info->param) names the input, and everything read goes into the model. Every operation returns 0,
+// or 255 with a level-0 record; a file that is short, counts that disagree with each other or with
+// the model, and node numbers outside the model all fail, never read or write past an array.
+class FilterIoAvs
+{
+public:
+    explicit FilterIoAvs( GlimFilterInfo* info ): info( info ) {}
+    virtual ~FilterIoAvs() = default;
+
+    FilterIoAvs( const FilterIoAvs& ) = delete;
+    FilterIoAvs& operator=( const FilterIoAvs& ) = delete;
+
+    // UCD text series: the `ucd_inp` list in in_dir, a step count, a cycle word ("data_geom" 1,
+    // "data" 2, "geom" 3) and a block per step headed "step<number>". Opening the list closes any
+    // list opened before; it stays open in m_ucd_inp_file, after the cycle line, until
+    // close_ucd_inp_file.
+    int32_t read_ucd_inp_file();
+    void close_ucd_inp_file();
+    // Moves forward in the open list to just after the line holding "step<step>"; 255 when no
+    // such line follows.
+    int32_t find_ucd_step( int32_t step );
+    // The geometry section at the current position of the list.
+    int32_t read_ucd_ascii_geom();
+    // Passes over a geometry section, whose counts must be those of the model.
+    int32_t skip_ucd_ascii_geom();
+    // The data section at the current position: the components, and with a step of 0 or more that
+    // step's values (element values averaged onto the nodes) and value ranges.
+    int32_t read_ucd_ascii_data( int32_t step );
+
+    // UCD binary: one file per step, named by stepFileName. The geometry file is that of start_step.
+    int32_t read_ucdbin_geom();
+    int32_t read_ucdbin_data( int32_t step );
+    // Shrinks the model to the `nelements` elements of type `type` and the `nnodes` nodes listed in
+    // m_subvolume_nodes, renumbered through m_nodes_trans. Writes no file.
+    int32_t write_ucdbin( int32_t type, int64_t nelements, int64_t nnodes );
+
+    GlimFilterInfo* info; // not owned
+
+private:
+    bool ready() const { return info && info->param; }
+};
+
+// Entries through which a conversion reads UCD input, text list or binary files alike: a `ucd_inp`
+// list selects the text readers (unless the model is split by element type), else the binary files
+// are read. A list that is not open is opened for the one read and closed after it. The
+// parameter block is the model's own (info.param), since the readers write nodesearch and
+// mult_element_type back into it.
+//
+// The geometry and the components of the model: the block of step 1 of the list (the list is then
+// rewound), or the binary file of start_step.
+int32_t ReadUcdGeometry( GlimFilterInfo& info );
+// The values of one step into m_values (m_nnodes x m_nkinds floats) and its value ranges.
+int32_t ReadUcdStep( GlimFilterInfo& info, int32_t step );
+// True when the model's UCD input is read through the text list.
+bool UsesUcdList( const GlimFilterInfo& info );
+
+} // end of namespace filter
+} // end of namespace glim
+
+#endif
