@@ -1,4 +1,5 @@
 #include "filter/driver/GlimFilter.h"
+#include "filter/stl/StlInputReader.h"
 
 namespace glim
 {
@@ -9,6 +10,7 @@ InputReaderTable MakeInputReaders()
 {
     // A reader plugs in by replacing the unbuilt entry of its kind.
     InputReaderTable table = InputReaderTable::Unbuilt();
+    table.set( InputKind::Stl, std::make_unique<StlInputReader>() );
     return table;
 }
 

@@ -25,7 +25,7 @@ namespace
 class LineReader
 {
 public:
-    explicit LineReader( std::FILE* file ): m_file( file ), m_buffer( 1 << 20 ) {}
+    explicit LineReader( std::FILE* file ): m_file( file ), m_buffer( 1 << 16 ) {}
 
     bool next( std::string_view& line )
     {
@@ -392,17 +392,24 @@ int32_t FilterIoStl::setup_stl_geom()
         return 255;
     }
     const float* coords = info->m_coords.get();
-    for ( int axis = 0; axis < 3; ++axis ) info->m_min[axis] = info->m_max[axis] = coords[axis];
+    float lo[3] = { coords[0], coords[1], coords[2] };
+    float hi[3] = { coords[0], coords[1], coords[2] };
     for ( int64_t i = 1; i < nnodes; ++i )
     {
         for ( int axis = 0; axis < 3; ++axis )
         {
             const float c = coords[3 * i + axis];
-            info->m_min[axis] = std::min( info->m_min[axis], c );
-            info->m_max[axis] = std::max( info->m_max[axis], c );
+            lo[axis] = c < lo[axis] ? c : lo[axis];
+            hi[axis] = c > hi[axis] ? c : hi[axis];
         }
     }
-    for ( int64_t i = 0; i < nnodes; ++i ) info->m_ids[i] = static_cast<int32_t>( i + 1 );
+    for ( int axis = 0; axis < 3; ++axis )
+    {
+        info->m_min[axis] = lo[axis];
+        info->m_max[axis] = hi[axis];
+    }
+    int32_t* ids = info->m_ids.get();
+    for ( int64_t i = 0; i < nnodes; ++i ) ids[i] = static_cast<int32_t>( i + 1 );
 
     if ( !info->m_elem_ids.allocate( n ) || !info->m_materials.allocate( n ) || !info->m_elem_types.allocate( n ) ||
          !info->m_connections.allocate( nnodes ) )
@@ -410,12 +417,12 @@ int32_t FilterIoStl::setup_stl_geom()
         GLIM_FILTER_LOG( FilterLogger::Error, "Can not allocate memory for m_connections in function setup_stl_geom.\n" );
         return 255;
     }
-    for ( int64_t f = 0; f < n; ++f )
-    {
-        info->m_elem_ids[f] = static_cast<int32_t>( f );
-        info->m_elem_types[f] = TriangleElement;
-        for ( int k = 0; k < 3; ++k ) info->m_connections[3 * f + k] = static_cast<uint32_t>( 3 * f + k + 1 );
-    }
+    int32_t* elem_ids = info->m_elem_ids.get();
+    int8_t* elem_types = info->m_elem_types.get();
+    uint32_t* connections = info->m_connections.get();
+    for ( int64_t f = 0; f < n; ++f ) elem_ids[f] = static_cast<int32_t>( f );
+    std::memset( elem_types, TriangleElement, static_cast<size_t>( n ) );
+    for ( int64_t i = 0; i < nnodes; ++i ) connections[i] = static_cast<uint32_t>( i + 1 );
     info->m_types.fill( 0 );
     info->m_types[TriangleElement] = static_cast<int32_t>( n );
     GLIM_FILTER_LOG( FilterLogger::Information, "NUMBER OF FACETS: %lld\n", static_cast<long long>( n ) );
