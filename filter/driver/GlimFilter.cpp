@@ -116,6 +116,8 @@ bool GlimFilter::restoreParameters()
         *info->param = *m_parsed;
         return true;
     }
+    // What was read under the old parameters is read afresh.
+    info->m_read_count = 0;
     return this->readParameters( path );
 }
 

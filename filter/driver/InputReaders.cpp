@@ -1,4 +1,5 @@
 #include "filter/driver/GlimFilter.h"
+#include "filter/driver/UcdInputReader.h"
 #include "filter/stl/StlInputReader.h"
 
 namespace glim
@@ -10,6 +11,8 @@ InputReaderTable MakeInputReaders()
 {
     // A reader plugs in by replacing the unbuilt entry of its kind.
     InputReaderTable table = InputReaderTable::Unbuilt();
+    table.set( InputKind::UcdAscii, std::make_unique<UcdInputReader>() );
+    table.set( InputKind::UcdBinary, std::make_unique<UcdInputReader>() );
     table.set( InputKind::Stl, std::make_unique<StlInputReader>() );
     return table;
 }
