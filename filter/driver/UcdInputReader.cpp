@@ -1,6 +1,7 @@
 #include "filter/driver/UcdInputReader.h"
 
 #include "filter/avs/FilterIoAvs.h"
+#include "filter/log/FilterLogger.h"
 
 #include <cstdio>
 
@@ -24,7 +25,21 @@ void UcdInputReader::restart( GlimFilterInfo& info )
     if ( info.m_ucd_inp_file ) std::rewind( info.m_ucd_inp_file.get() );
 }
 
-int32_t UcdInputReader::readStep( GlimFilterInfo& info, int32_t step, int32_t /*type*/ ) { return ReadUcdStep( info, step ); }
+int32_t UcdInputReader::readStep( GlimFilterInfo& info, int32_t step, int32_t /*type*/ )
+{
+    // The conversion frees the node ids once the connections are node positions; the binary reader
+    // takes the positions as the ids of a step file that holds no geometry.
+    if ( !UsesUcdList( info ) && info.m_nnodes > 0 && info.m_ids.size() < static_cast<size_t>( info.m_nnodes ) )
+    {
+        if ( !info.m_ids.allocate( info.m_nnodes ) )
+        {
+            GLIM_FILTER_LOG( FilterLogger::Error, "can not allocate memory(ids).\n" );
+            return 255;
+        }
+        for ( int64_t n = 0; n < info.m_nnodes; ++n ) info.m_ids[static_cast<size_t>( n )] = static_cast<int32_t>( n + 1 );
+    }
+    return ReadUcdStep( info, step );
+}
 
 } // end of namespace filter
 } // end of namespace glim

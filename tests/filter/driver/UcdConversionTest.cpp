@@ -31,6 +31,8 @@ struct Input
     int32_t layout;     // binary value layout
 };
 
+void PrintTo( const Input& input, std::ostream* out ) { *out << input.name; }
+
 // From a filter parameter file to the finished result and its steps, for UCD text and binary input.
 class UcdConversionTest : public FilterLogFixture, public ::testing::WithParamInterface<Input>
 {

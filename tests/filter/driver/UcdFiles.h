@@ -107,8 +107,8 @@ public:
                 record( &node, 16 );
             }
             word( E );
-            std::vector<int32_t> ids( size_t( E ) ), materials( size_t( E ), 1 ), connections;
-            std::vector<int8_t> types( size_t( E ), 7 );
+            std::vector<int32_t> ids( static_cast<size_t>( E ) ), materials( static_cast<size_t>( E ), 1 ), connections;
+            std::vector<int8_t> types( static_cast<size_t>( E ), 7 );
             for ( int32_t e = 0; e < E; ++e )
             {
                 ids[size_t( e )] = e + 1;
