@@ -243,6 +243,13 @@ TEST_F( GenerationRequestTest, EverySamplerSendsItsParticlesSubvolumeBySubvolume
         {
             EXPECT_EQ( 0, g.subvolumes[j].serverStatus );
             expectParticlesOf( g.subvolumes[j], j, m_set.maxValue( 0 ) );
+            // The range runs over the subvolumes sent so far: from the first cell's value up to
+            // this subvolume's values (10 x, cells of subvolume j start at x = 2j to 2j + 0.5).
+            const VariableRange& range = g.subvolumes[j].variableRange;
+            ASSERT_EQ( 1u, range.maximum().count( "A_var_c" ) );
+            EXPECT_EQ( 0.0f, range.minimum().at( "A_var_c" ) );
+            EXPECT_GE( range.maximum().at( "A_var_c" ), 20.0f * j + 5.0f - 1e-3f );
+            EXPECT_LE( range.maximum().at( "A_var_c" ), 20.0f * j + 9.0f + 1e-3f );
             total += uint64_t( g.subvolumes[j].particleCount );
             // Each cell rounds its expected count up or down: a wrong level, step or density misses by far more.
             const double expected = ExpectedCount( m_set, camera, level, 0.5f, 1.0f, m_set.cellsPerSubvolume() );
