@@ -532,7 +532,7 @@ int32_t FilterIoAvs::read_ucdbin_data( int32_t step )
     FilterParam& param = *info->param;
     if ( !FileName( *info, step ) ) return 255;
     const std::string path = info->m_path;
-    if ( info->m_nnodes < 1 || info->m_filesize <= 0 || info->m_ids.size() < static_cast<uint64_t>( info->m_nnodes ) )
+    if ( info->m_nnodes < 1 || info->m_filesize <= 0 )
     {
         GLIM_FILTER_LOG( FilterLogger::Error, "The values of %s are read before the geometry of the model.\n", path.c_str() );
         return 255;

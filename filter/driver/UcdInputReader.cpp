@@ -1,7 +1,6 @@
 #include "filter/driver/UcdInputReader.h"
 
 #include "filter/avs/FilterIoAvs.h"
-#include "filter/log/FilterLogger.h"
 
 #include <cstdio>
 
@@ -13,32 +12,41 @@ namespace filter
 int32_t UcdInputReader::prepare( GlimFilterInfo& info )
 {
     if ( !info.param || info.param->ucd_inp.empty() ) return 0;
-    // A conversion starts from the top of the list; a step load keeps a list that is open.
-    if ( info.m_ucd_inp_file && info.m_read_count > 0 ) return 0;
-    return FilterIoAvs( &info ).read_ucd_inp_file();
+    // The list's head gives the step count and the cycle; each read opens the list itself.
+    FilterIoAvs avs( &info );
+    const int32_t result = avs.read_ucd_inp_file();
+    avs.close_ucd_inp_file();
+    return result;
 }
 
-int32_t UcdInputReader::readGeometry( GlimFilterInfo& info, int32_t /*type*/ ) { return ReadUcdGeometry( info ); }
+int32_t UcdInputReader::readGeometry( GlimFilterInfo& info, int32_t /*type*/ )
+{
+    this->restart( info );
+    return ReadUcdGeometry( info );
+}
 
 void UcdInputReader::restart( GlimFilterInfo& info )
 {
-    if ( info.m_ucd_inp_file ) std::rewind( info.m_ucd_inp_file.get() );
+    info.m_ucd_inp_file.close();
+    m_path.clear();
+    m_step = 0;
+    m_offset = -1;
 }
 
 int32_t UcdInputReader::readStep( GlimFilterInfo& info, int32_t step, int32_t /*type*/ )
 {
-    // The conversion frees the node ids once the connections are node positions; the binary reader
-    // takes the positions as the ids of a step file that holds no geometry.
-    if ( !UsesUcdList( info ) && info.m_nnodes > 0 && info.m_ids.size() < static_cast<size_t>( info.m_nnodes ) )
-    {
-        if ( !info.m_ids.allocate( info.m_nnodes ) )
-        {
-            GLIM_FILTER_LOG( FilterLogger::Error, "can not allocate memory(ids).\n" );
-            return 255;
-        }
-        for ( int64_t n = 0; n < info.m_nnodes; ++n ) info.m_ids[static_cast<size_t>( n )] = static_cast<int32_t>( n + 1 );
-    }
-    return ReadUcdStep( info, step );
+    if ( !UsesUcdList( info ) ) return ReadUcdStep( info, step );
+    FilterIoAvs avs( &info );
+    if ( avs.read_ucd_inp_file() != 0 ) return 255;
+    if ( m_offset >= 0 && m_path == info.m_path && step > m_step &&
+         fseeko( info.m_ucd_inp_file.get(), m_offset, SEEK_SET ) != 0 )
+        m_offset = -1;
+    const int32_t result = ReadUcdStep( info, step );
+    m_offset = result == 0 ? ftello( info.m_ucd_inp_file.get() ) : -1;
+    m_path = info.m_path;
+    m_step = step;
+    avs.close_ucd_inp_file();
+    return result;
 }
 
 } // end of namespace filter

@@ -3,14 +3,19 @@
 
 #include "filter/chain/InputReader.h"
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
 namespace glim
 {
 namespace filter
 {
 
-// AVS UCD input, text series through a `ucd_inp` list or one binary file per step. The list stays
-// open in the model between the step loads of a driver, so a later step continues the search where
-// the earlier one ended instead of reading the series again from its top.
+// AVS UCD input, text series through a `ucd_inp` list or one binary file per step. The list is
+// opened for each read and closed after it; a later step continues the search where the step read
+// before it ended instead of reading the series again from its top.
 class UcdInputReader : public InputReader
 {
 public:
@@ -18,6 +23,12 @@ public:
     int32_t readGeometry( GlimFilterInfo& info, int32_t type ) override;
     void restart( GlimFilterInfo& info ) override;
     int32_t readStep( GlimFilterInfo& info, int32_t step, int32_t type ) override;
+
+private:
+    // Where the block after the last step read begins, in the list of that path.
+    std::string m_path;
+    int32_t m_step = 0;
+    off_t m_offset = -1;
 };
 
 } // end of namespace filter
