@@ -1,0 +1,734 @@
+#include "filter/vtk/FilterIoVtk.h"
+
+#include "filter/log/FilterLogger.h"
+
+#include <vtkCellData.h>
+#include <vtkDataArray.h>
+#include <vtkDataReader.h>
+#include <vtkDataSet.h>
+#include <vtkDataSetAttributes.h>
+#include <vtkDataSetReader.h>
+#include <vtkIdList.h>
+#include <vtkImageData.h>
+#include <vtkNew.h>
+#include <vtkPointData.h>
+#include <vtkPolyData.h>
+#include <vtkRectilinearGrid.h>
+#include <vtkRectilinearGridReader.h>
+#include <vtkStructuredGrid.h>
+#include <vtkStructuredGridReader.h>
+#include <vtkStructuredPoints.h>
+#include <vtkStructuredPointsReader.h>
+#include <vtkUnstructuredGrid.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace glim
+{
+namespace filter
+{
+
+namespace
+{
+
+enum Kind
+{
+    UnknownKind = -1,
+    StructuredPointsKind = 0,
+    RectilinearGridKind = 1,
+    StructuredGridKind = 2,
+    PolyDataKind = 3,
+    UnstructuredGridKind = 4
+};
+
+bool Structured( int32_t kind ) { return kind >= StructuredPointsKind && kind <= StructuredGridKind; }
+
+// Element type code by VTK cell type; -1 where the type has none.
+constexpr int8_t ElementOfVtkType[VtkNodesPerTypeCount] = {
+    -1, PointElement, -1, LineElement, -1, TriangleElement, -1, -1, QuadrilateralElement, QuadrilateralElement,
+    TetrahedronElement, HexahedronElement, HexahedronElement, PrismElement, PyramidElement, -1 };
+
+constexpr int32_t VtkPixel = 8;
+constexpr int32_t VtkVoxel = 11;
+constexpr int32_t PixelOrder[4] = { 0, 1, 3, 2 };
+constexpr int32_t VoxelOrder[8] = { 0, 1, 3, 2, 4, 5, 7, 6 };
+
+// Points are numbered 1-based in uint32 connections and as int32 ids.
+constexpr int64_t PointLimit = std::numeric_limits<int32_t>::max();
+
+// Calls f(cell, type, npts, pts) for every cell, through the fast accessors where the kind has them.
+template <typename F>
+void ForEachCell( vtkDataSet* ds, F&& f )
+{
+    if ( !ds ) return;
+    const vtkIdType n = ds->GetNumberOfCells();
+    if ( auto* ug = vtkUnstructuredGrid::SafeDownCast( ds ) )
+    {
+        for ( vtkIdType i = 0; i < n; ++i )
+        {
+            vtkIdType npts = 0;
+            const vtkIdType* pts = nullptr;
+            ug->GetCellPoints( i, npts, pts );
+            f( i, ug->GetCellType( i ), npts, pts );
+        }
+        return;
+    }
+    if ( auto* pd = vtkPolyData::SafeDownCast( ds ) )
+    {
+        if ( pd->NeedToBuildCells() ) pd->BuildCells();
+        for ( vtkIdType i = 0; i < n; ++i )
+        {
+            vtkIdType npts = 0;
+            const vtkIdType* pts = nullptr;
+            const int type = pd->GetCellPoints( i, npts, pts );
+            f( i, type, npts, pts );
+        }
+        return;
+    }
+    vtkNew<vtkIdList> ids;
+    for ( vtkIdType i = 0; i < n; ++i )
+    {
+        ds->GetCellPoints( i, ids );
+        f( i, ds->GetCellType( i ), ids->GetNumberOfIds(), ids->GetPointer( 0 ) );
+    }
+}
+
+// The data arrays of point or cell data; string arrays have no numbers and are left out.
+template <typename F>
+void ForEachArray( vtkDataSetAttributes* data, F&& f )
+{
+    if ( !data ) return;
+    for ( int i = 0; i < data->GetNumberOfArrays(); ++i )
+        if ( vtkDataArray* a = data->GetArray( i ) ) f( a );
+}
+
+int64_t TupleCount( vtkDataArray* a )
+{
+    const int ncomp = a->GetNumberOfComponents();
+    return ncomp > 0 ? ( static_cast<int64_t>( a->GetMaxId() ) + 1 ) / ncomp : 0;
+}
+
+} // end of namespace
+
+int32_t vtk_to_ucd_type( int32_t vtk_type )
+{
+    if ( vtk_type >= 0 && vtk_type < VtkNodesPerTypeCount && ElementOfVtkType[vtk_type] >= 0 )
+        return ElementOfVtkType[vtk_type];
+    GLIM_FILTER_LOG( FilterLogger::Error,
+                     "This version of GLIM filter can not convert VTK cell type %d to UCD element type\n", vtk_type );
+    GLIM_FILTER_ABORT( "UCD TYPE NOT FOUND" );
+}
+
+int32_t ucd_to_vtk_type( int32_t element_type )
+{
+    if ( element_type > 100 ) return element_type - 100;
+    for ( int32_t t = 0; t < VtkNodesPerTypeCount; ++t )
+        if ( ElementOfVtkType[t] >= 0 && ElementOfVtkType[t] == element_type ) return t;
+    GLIM_FILTER_ABORT( "Can not convert unknown UCD element type to VTK cell type\n" );
+}
+
+int32_t VtkNodeOrder( int32_t vtk_type, int32_t k )
+{
+    if ( vtk_type == VtkPixel && k >= 0 && k < 4 ) return PixelOrder[k];
+    if ( vtk_type == VtkVoxel && k >= 0 && k < 8 ) return VoxelOrder[k];
+    return k;
+}
+
+FilterIoVtk::FilterIoVtk( FilterParam& param, GlimFilterInfo& model ): m_param( &param ), m_model( &model ) {}
+
+FilterIoVtk::~FilterIoVtk() { this->releaseReader(); }
+
+void FilterIoVtk::releaseReader()
+{
+    active_data_reader = nullptr;
+    m_read_path.clear();
+    m_data_set = nullptr;
+    m_point_data = nullptr;
+    m_cell_data = nullptr;
+    m_point_cell_start.clear();
+    m_point_cells.clear();
+}
+
+bool FilterIoVtk::buildStepName( int64_t step )
+{
+    const FilterParam& p = *m_param;
+    if ( !p.field_file.empty() )
+        m_model->m_path = m_input_directory + "/" + p.field_file;
+    else if ( !p.in_prefix.empty() )
+    {
+        char digits[32];
+        std::snprintf( digits, sizeof digits, "%06" PRId64, step );
+        m_model->m_path = m_input_directory + "/" + p.in_prefix + digits + "." + p.in_suffix;
+    }
+    else
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "no input filename.\n" );
+        return false;
+    }
+    return true;
+}
+
+bool FilterIoVtk::readFile( int32_t kind )
+{
+    const std::string& path = m_model->m_path;
+    if ( active_data_reader && m_data_set && m_read_path == path ) return true;
+    this->releaseReader();
+
+    vtkSmartPointer<vtkDataReader> reader;
+    switch ( kind )
+    {
+    case StructuredPointsKind: reader = vtkSmartPointer<vtkStructuredPointsReader>::New(); break;
+    case RectilinearGridKind: reader = vtkSmartPointer<vtkRectilinearGridReader>::New(); break;
+    case StructuredGridKind: reader = vtkSmartPointer<vtkStructuredGridReader>::New(); break;
+    case PolyDataKind:
+    case UnstructuredGridKind: reader = vtkSmartPointer<vtkDataSetReader>::New(); break;
+    default: return false;
+    }
+    reader->SetFileName( path.c_str() );
+    reader->ReadAllScalarsOn();
+    reader->ReadAllVectorsOn();
+    reader->ReadAllFieldsOn();
+    reader->Update();
+
+    vtkDataSet* ds = nullptr;
+    switch ( kind )
+    {
+    case StructuredPointsKind: ds = static_cast<vtkStructuredPointsReader*>( reader.Get() )->GetOutput(); break;
+    case RectilinearGridKind: ds = static_cast<vtkRectilinearGridReader*>( reader.Get() )->GetOutput(); break;
+    case StructuredGridKind: ds = static_cast<vtkStructuredGridReader*>( reader.Get() )->GetOutput(); break;
+    case PolyDataKind: ds = static_cast<vtkDataSetReader*>( reader.Get() )->GetPolyDataOutput(); break;
+    default: ds = static_cast<vtkDataSetReader*>( reader.Get() )->GetUnstructuredGridOutput(); break;
+    }
+    active_data_reader = reader;
+    if ( !ds || reader->GetErrorCode() != 0 )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "VTK could not read %s.\n", path.c_str() );
+        this->releaseReader();
+        return false;
+    }
+    m_data_set = ds;
+    m_read_path = path;
+    return true;
+}
+
+void FilterIoVtk::noteAttributes()
+{
+    m_point_data = m_data_set ? m_data_set->GetPointData() : nullptr;
+    m_cell_data = m_data_set ? m_data_set->GetCellData() : nullptr;
+    m_point_array_count = m_point_component_count = 0;
+    m_cell_array_count = m_cell_component_count = 0;
+    m_point_tuple_count = m_point_data ? m_point_data->GetNumberOfTuples() : 0;
+    m_cell_tuple_count = m_cell_data ? m_cell_data->GetNumberOfTuples() : 0;
+    ForEachArray( m_point_data, [this]( vtkDataArray* a ) {
+        ++m_point_array_count;
+        m_point_component_count += a->GetNumberOfComponents();
+    } );
+    ForEachArray( m_cell_data, [this]( vtkDataArray* a ) {
+        ++m_cell_array_count;
+        m_cell_component_count += a->GetNumberOfComponents();
+    } );
+}
+
+int32_t FilterIoVtk::vtk_open_dataset()
+{
+    this->releaseReader();
+    m_cell_type_count = 0;
+    FilterParam& p = *m_param;
+    m_input_directory = p.in_dir;
+    this->buildStepName( p.start_step );
+    const std::string path = m_model->m_path;
+
+    int32_t kind = UnknownKind;
+    {
+        vtkNew<vtkDataReader> probe;
+        probe->SetFileName( path.c_str() );
+        if ( probe->IsFileStructuredPoints() )
+            kind = StructuredPointsKind;
+        else if ( probe->IsFileStructuredGrid() )
+            kind = StructuredGridKind;
+        else if ( probe->IsFileRectilinearGrid() )
+            kind = RectilinearGridKind;
+        else if ( probe->IsFilePolyData() )
+            kind = PolyDataKind;
+        else if ( probe->IsFileUnstructuredGrid() )
+            kind = UnstructuredGridKind;
+    }
+    GLIM_FILTER_LOG( FilterLogger::Information, "param->datasettype: %d\n", kind );
+    p.datasettype = kind;
+    if ( kind == UnknownKind )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "Dataset type of ( %s) is unknown \n", path.c_str() );
+        return 0;
+    }
+    p.struct_grid = Structured( kind ) ? 1 : 0;
+    if ( this->readFile( kind ) ) this->noteAttributes();
+    return 0;
+}
+
+int32_t FilterIoVtk::vtk_count_cell_types()
+{
+    if ( !m_data_set || !active_data_reader ) this->vtk_open_dataset();
+    if ( !m_data_set )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "\n:::READ:::ERROR Could not get dataset in %s \n", m_model->m_path.c_str() );
+        FilterLogger::fatalExit();
+    }
+    GlimFilterInfo& m = *m_model;
+    const int64_t ncells = m_data_set->GetNumberOfCells();
+    if ( !m.m_elem_types.allocate( ncells ) )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "can not allocate memory(m_elem_types).\n" );
+        return 255;
+    }
+    m.m_types.fill( 0 );
+    bool seen[256] = {};
+    m_cell_type_count = 0;
+    ForEachCell( m_data_set, [&]( vtkIdType i, int type, vtkIdType, const vtkIdType* ) {
+        const int32_t code = vtk_to_ucd_type( type );
+        if ( !seen[type & 0xff] )
+        {
+            seen[type & 0xff] = true;
+            ++m_cell_type_count;
+        }
+        m.m_elem_types[static_cast<size_t>( i )] = static_cast<int8_t>( code );
+        ++m.m_types[code];
+    } );
+    for ( int32_t code = ElementTypeSlots - 1; code >= 0; --code )
+        if ( m.m_types[code] != 0 )
+        {
+            m.m_element_type = static_cast<int8_t>( code );
+            break;
+        }
+    if ( m_cell_type_count > 1 )
+    {
+        m_param->mult_element_type = 1;
+        m.m_multi_element = 1;
+    }
+    return 0;
+}
+
+int32_t FilterIoVtk::vtk_read_dims( int64_t step )
+{
+    FilterParam& p = *m_param;
+    GlimFilterInfo& m = *m_model;
+    this->buildStepName( step );
+    m_step = step;
+    int dims[3] = { 0, 0, 0 };
+    int data_dimension = 0;
+    const bool structured = Structured( p.datasettype );
+    if ( structured && this->readFile( p.datasettype ) )
+    {
+        if ( auto* image = vtkImageData::SafeDownCast( m_data_set ) )
+        {
+            image->GetDimensions( dims );
+            data_dimension = image->GetDataDimension();
+        }
+        else if ( auto* rg = vtkRectilinearGrid::SafeDownCast( m_data_set ) )
+        {
+            rg->GetDimensions( dims );
+            data_dimension = rg->GetDataDimension();
+        }
+        else if ( auto* sg = vtkStructuredGrid::SafeDownCast( m_data_set ) )
+        {
+            sg->GetDimensions( dims );
+            data_dimension = sg->GetDataDimension();
+        }
+    }
+    this->noteAttributes();
+    if ( dims[0] < 1 || dims[1] < 1 || dims[2] < 0 )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "%s holds no structured grid.\n", m.m_path.c_str() );
+        return 255;
+    }
+    // A grid of one layer (or none) is flat: quadrilaterals over its first two dimensions.
+    const bool flat = dims[2] <= 1;
+    p.ndim = flat ? 2 : 3;
+    p.dim1 = dims[0];
+    p.dim2 = dims[1];
+    p.dim3 = flat ? 1 : dims[2];
+    m.m_nnodes = p.dim1 * p.dim2 * p.dim3;
+    if ( m.m_nnodes > PointLimit || m.m_nnodes != m_data_set->GetNumberOfPoints() )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "The grid of %s has %" PRId64 " points; %lld are readable.\n",
+                         m.m_path.c_str(), m.m_nnodes, static_cast<long long>( m_data_set->GetNumberOfPoints() ) );
+        return 255;
+    }
+    m.m_nelements = ( p.dim1 - 1 ) * ( p.dim2 - 1 ) * ( flat ? 1 : p.dim3 - 1 );
+    m.m_elemcoms = flat ? 4 : 8;
+    m.m_element_type = flat ? QuadrilateralElement : HexahedronElement;
+    for ( int a = 0; a < 3; ++a )
+    {
+        p.min_ext[a] = m.m_min[a] = 0.0f;
+        const int64_t d = a == 0 ? p.dim1 : a == 1 ? p.dim2 : p.dim3;
+        p.max_ext[a] = m.m_max[a] = static_cast<float>( d - 1 );
+    }
+    p.veclen = m_point_component_count + m_cell_component_count;
+    p.nspace = data_dimension;
+    m.m_connectsize = m.m_elemcoms * m.m_nelements;
+    m.m_ncomponents = m.m_nkinds = static_cast<int32_t>( p.veclen );
+    m.m_desctype = 1;
+    m.m_datatype = 1;
+    return 0;
+}
+
+int32_t FilterIoVtk::vtk_read_structured_coords()
+{
+    GlimFilterInfo& m = *m_model;
+    const FilterParam& p = *m_param;
+    const int64_t n = p.dim1 * p.dim2 * p.dim3;
+    if ( !m_data_set || n != m.m_nnodes || n > m_data_set->GetNumberOfPoints() )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "No structured grid is read for its coordinates.\n" );
+        return 255;
+    }
+    if ( !m.m_coords.allocate( 3 * n ) )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "can not allocate memory(m_coords).\n" );
+        return 255;
+    }
+    double b[6];
+    m_data_set->GetBounds( b );
+    for ( int a = 0; a < 3; ++a )
+    {
+        m.m_min[a] = static_cast<float>( b[2 * a] );
+        m.m_max[a] = static_cast<float>( b[2 * a + 1] );
+    }
+    float* xyz = m.m_coords.get();
+    double x[3];
+    for ( int64_t j = 0; j < n; ++j )
+    {
+        m_data_set->GetPoint( j, x );
+        for ( int a = 0; a < 3; ++a ) xyz[3 * j + a] = static_cast<float>( x[a] );
+    }
+    return 0;
+}
+
+bool FilterIoVtk::valuesFit( const FilterArray<float>* values, int32_t veclen ) const
+{
+    const int64_t need = m_model->m_nnodes * static_cast<int64_t>( veclen );
+    if ( values && veclen >= 0 && need <= static_cast<int64_t>( values->size() ) ) return true;
+    GLIM_FILTER_LOG( FilterLogger::Error,
+                     "The values of %s (%" PRId64 " nodes x %d) do not fit the value array of %zu.\n",
+                     m_model->m_path.c_str(), m_model->m_nnodes, veclen, values ? values->size() : size_t( 0 ) );
+    return false;
+}
+
+void FilterIoVtk::storeRanges( vtkDataArray* a, int32_t first_kind )
+{
+    GlimFilterInfo& m = *m_model;
+    for ( int c = 0; c < a->GetNumberOfComponents(); ++c )
+    {
+        double r[2];
+        a->GetRange( r, c );
+        const int64_t slot = first_kind + c + static_cast<int64_t>( m.m_nkinds ) * ( m_step - m_param->start_step );
+        // The chain sizes the range tables for its steps; a slot beyond them has no place.
+        if ( slot < 0 ) continue;
+        if ( static_cast<uint64_t>( slot ) < m.m_value_min.size() ) m.m_value_min[slot] = static_cast<float>( r[0] );
+        if ( static_cast<uint64_t>( slot ) < m.m_value_max.size() ) m.m_value_max[slot] = static_cast<float>( r[1] );
+    }
+}
+
+int32_t FilterIoVtk::vtk_read_point_values( int32_t& offset, int32_t veclen )
+{
+    GlimFilterInfo& m = *m_model;
+    if ( !m_data_set ) return 255;
+    if ( !this->valuesFit( &m.m_values, veclen ) ) return 255;
+    float* values = m.m_values.get();
+    bool fits = true;
+    ForEachArray( m_point_data, [&]( vtkDataArray* a ) {
+        const int ncomp = a->GetNumberOfComponents();
+        if ( !fits || TupleCount( a ) != m.m_nnodes ) return;
+        if ( offset + ncomp > veclen )
+        {
+            fits = false;
+            return;
+        }
+        for ( int64_t j = 0; j < m.m_nnodes; ++j )
+            for ( int c = 0; c < ncomp; ++c )
+                values[j * veclen + offset + c] = static_cast<float>( a->GetComponent( j, c ) );
+        this->storeRanges( a, offset );
+        offset += ncomp;
+    } );
+    return fits ? 0 : 255;
+}
+
+void FilterIoVtk::buildPointCells()
+{
+    if ( !m_point_cell_start.empty() || !m_data_set ) return;
+    const int64_t npoints = m_data_set->GetNumberOfPoints();
+    std::vector<int64_t> start( static_cast<size_t>( npoints ) + 1, 0 );
+    ForEachCell( m_data_set, [&]( vtkIdType, int, vtkIdType npts, const vtkIdType* pts ) {
+        for ( vtkIdType k = 0; k < npts; ++k )
+            if ( pts[k] >= 0 && pts[k] < npoints ) ++start[pts[k] + 1];
+    } );
+    for ( int64_t p = 0; p < npoints; ++p ) start[p + 1] += start[p];
+    std::vector<int64_t> cells( static_cast<size_t>( start[npoints] ) );
+    std::vector<int64_t> next( start.begin(), start.end() - 1 );
+    ForEachCell( m_data_set, [&]( vtkIdType i, int, vtkIdType npts, const vtkIdType* pts ) {
+        for ( vtkIdType k = 0; k < npts; ++k )
+            if ( pts[k] >= 0 && pts[k] < npoints ) cells[next[pts[k]]++] = i;
+    } );
+    m_point_cell_start.swap( start );
+    m_point_cells.swap( cells );
+}
+
+double FilterIoVtk::cellAverage( const double* cell_values, int ncomp, int c, int64_t point ) const
+{
+    double sum = 0.0;
+    const int64_t first = m_point_cell_start[point], last = m_point_cell_start[point + 1];
+    for ( int64_t k = first; k < last; ++k ) sum += cell_values[m_point_cells[k] * ncomp + c];
+    // A point of no cell has no mean: 0/0.
+    return sum / static_cast<double>( last - first );
+}
+
+namespace
+{
+
+// The array's values as doubles, tuple after tuple (one virtual call per value, not per use).
+std::vector<double> AsDoubles( vtkDataArray* a, int64_t tuples )
+{
+    const int ncomp = a->GetNumberOfComponents();
+    std::vector<double> v( static_cast<size_t>( tuples * ncomp ) );
+    for ( int64_t t = 0; t < tuples; ++t )
+        for ( int c = 0; c < ncomp; ++c ) v[t * ncomp + c] = a->GetComponent( t, c );
+    return v;
+}
+
+} // end of namespace
+
+int32_t FilterIoVtk::vtk_read_cell_values( int32_t& offset, int32_t veclen )
+{
+    GlimFilterInfo& m = *m_model;
+    if ( !m_data_set ) return 255;
+    if ( !this->valuesFit( &m.m_values, veclen ) ) return 255;
+    this->buildPointCells();
+    float* values = m.m_values.get();
+    bool fits = true;
+    ForEachArray( m_cell_data, [&]( vtkDataArray* a ) {
+        const int ncomp = a->GetNumberOfComponents();
+        if ( !fits || TupleCount( a ) != m.m_nelements ) return;
+        if ( offset + ncomp > veclen || m.m_nelements != m_data_set->GetNumberOfCells() )
+        {
+            fits = false;
+            return;
+        }
+        const std::vector<double> cell_values = AsDoubles( a, m.m_nelements );
+        for ( int64_t j = 0; j < m.m_nnodes; ++j )
+            for ( int c = 0; c < ncomp; ++c )
+                values[j * veclen + offset + c] = static_cast<float>( this->cellAverage( cell_values.data(), ncomp, c, j ) );
+        this->storeRanges( a, offset );
+        offset += ncomp;
+    } );
+    return fits ? 0 : 255;
+}
+
+int32_t FilterIoVtk::vtk_read_structured_step( int64_t step )
+{
+    if ( this->vtk_read_dims( step ) != 0 ) return 255;
+    int32_t offset = 0;
+    const int32_t veclen = static_cast<int32_t>( m_param->veclen );
+    int32_t result = this->vtk_read_point_values( offset, veclen );
+    if ( result == 0 ) result = this->vtk_read_cell_values( offset, veclen );
+    std::fflush( stdout );
+    return result;
+}
+
+int32_t FilterIoVtk::vtk_read_unstructured_info( int64_t step, int32_t vtk_type )
+{
+    FilterParam& p = *m_param;
+    GlimFilterInfo& m = *m_model;
+    this->buildStepName( step );
+    m_step = step;
+    if ( p.datasettype != UnstructuredGridKind && p.datasettype != PolyDataKind ) return 255;
+    if ( !this->readFile( p.datasettype ) ) return 255;
+    this->noteAttributes();
+    p.veclen = m_point_component_count + m_cell_component_count;
+    m.m_nnodes = m_data_set->GetNumberOfPoints();
+    m.m_nelements = m_data_set->GetNumberOfCells();
+    if ( m.m_nnodes > PointLimit )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "%s holds %" PRId64 " points, more than a model can number.\n",
+                         m.m_path.c_str(), m.m_nnodes );
+        return 255;
+    }
+    if ( !m.m_ids.allocate( m.m_nnodes ) && m.m_nnodes > 0 )
+        GLIM_FILTER_ABORT( "Memory allocation error, pointer is null at:" );
+    for ( int64_t j = 0; j < m.m_nnodes; ++j ) m.m_ids[j] = static_cast<int32_t>( j + 1 );
+    // Given no values by this input; kept for the writers that expect them.
+    if ( !m.m_elem_ids.allocate( m.m_nelements ) || !m.m_materials.allocate( m.m_nelements ) )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "can not allocate memory(m_elem_ids).\n" );
+        return 255;
+    }
+    m.m_elemcoms = NodesPerType( VtkNodesPerType, vtk_type );
+    m.m_nkinds = static_cast<int32_t>( p.veclen );
+    return 0;
+}
+
+int32_t FilterIoVtk::vtk_read_unstructured_geom( int32_t element_type )
+{
+    GlimFilterInfo& m = *m_model;
+    const int32_t t = ucd_to_vtk_type( element_type );
+    if ( this->vtk_read_unstructured_info( m_param->start_step, t ) != 0 ) return 255;
+
+    const int64_t npoints = m.m_nnodes;
+    const int32_t nodes = NodesPerType( VtkNodesPerType, t );
+    double lo[3], hi[3];
+    for ( int a = 0; a < 3; ++a )
+    {
+        lo[a] = std::numeric_limits<double>::max();
+        hi[a] = std::numeric_limits<double>::lowest();
+    }
+    int64_t count = 0;
+    bool valid = true;
+    double x[3];
+    ForEachCell( m_data_set, [&]( vtkIdType i, int type, vtkIdType npts, const vtkIdType* pts ) {
+        for ( vtkIdType k = 0; k < npts; ++k )
+        {
+            if ( pts[k] < 0 || pts[k] >= npoints )
+            {
+                if ( valid )
+                    GLIM_FILTER_LOG( FilterLogger::Error, "Cell %lld of %s uses point %lld of %" PRId64 " points.\n",
+                                     static_cast<long long>( i ), m.m_path.c_str(), static_cast<long long>( pts[k] ),
+                                     npoints );
+                valid = false;
+                return;
+            }
+            m_data_set->GetPoint( pts[k], x );
+            for ( int a = 0; a < 3; ++a )
+            {
+                lo[a] = std::min( lo[a], x[a] );
+                hi[a] = std::max( hi[a], x[a] );
+            }
+        }
+        if ( vtk_to_ucd_type( type ) != element_type ) return;
+        if ( npts != nodes )
+        {
+            if ( valid )
+                GLIM_FILTER_LOG( FilterLogger::Error, "Cell %lld of %s has %lld points; its type has %d.\n",
+                                 static_cast<long long>( i ), m.m_path.c_str(), static_cast<long long>( npts ), nodes );
+            valid = false;
+        }
+        ++count;
+    } );
+    if ( !valid ) return 255;
+    for ( int a = 0; a < 3; ++a )
+    {
+        m.m_min[a] = static_cast<float>( lo[a] );
+        m.m_max[a] = static_cast<float>( hi[a] );
+    }
+
+    m.m_connectsize = static_cast<int64_t>( nodes ) * count;
+    if ( !m.m_connections.allocate( m.m_connectsize ) && m.m_connectsize > 0 )
+        GLIM_FILTER_ABORT( "Memory allocation error, pointer is null at:" );
+    uint32_t* conn = m.m_connections.get();
+    int64_t appended = 0;
+    ForEachCell( m_data_set, [&]( vtkIdType, int type, vtkIdType, const vtkIdType* pts ) {
+        if ( vtk_to_ucd_type( type ) != element_type ) return;
+        for ( int32_t k = 0; k < nodes; ++k ) conn[appended++] = static_cast<uint32_t>( pts[VtkNodeOrder( type, k )] + 1 );
+    } );
+    m.m_types[element_type] = static_cast<int32_t>( count );
+    m.m_nelements = count;
+    if ( !m.m_coords.allocate( 3 * npoints ) && npoints > 0 )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "can not allocate memory(m_coords).\n" );
+        return 255;
+    }
+    float* xyz = m.m_coords.get();
+    for ( int64_t j = 0; j < npoints; ++j )
+    {
+        m_data_set->GetPoint( j, x );
+        for ( int a = 0; a < 3; ++a ) xyz[3 * j + a] = static_cast<float>( x[a] );
+    }
+    if ( appended == 0 ) return 255;
+    m_param->mult_element_type = 0;
+    return 0;
+}
+
+int32_t FilterIoVtk::vtk_read_unstructured_values( FilterArray<float>* values, int32_t element_type )
+{
+    GlimFilterInfo& m = *m_model;
+    ucd_to_vtk_type( element_type );
+    if ( !values || !values->get() ) GLIM_FILTER_ABORT( "Memory allocation error, pointer is null at:" );
+    if ( !m_data_set ) return 255;
+    const int32_t veclen = static_cast<int32_t>( m_param->veclen );
+    if ( !this->valuesFit( values, veclen ) ) return 255;
+    const int64_t npoints = m_data_set->GetNumberOfPoints();
+    const int64_t ncells = m_data_set->GetNumberOfCells();
+
+    std::vector<char> used( static_cast<size_t>( npoints ), 0 );
+    ForEachCell( m_data_set, [&]( vtkIdType, int type, vtkIdType npts, const vtkIdType* pts ) {
+        if ( vtk_to_ucd_type( type ) != element_type ) return;
+        for ( vtkIdType k = 0; k < npts; ++k )
+            if ( pts[k] >= 0 && pts[k] < npoints ) used[pts[k]] = 1;
+    } );
+
+    bool short_array = false;
+    ForEachArray( m_point_data, [&]( vtkDataArray* a ) { short_array = short_array || TupleCount( a ) < npoints; } );
+    ForEachArray( m_cell_data, [&]( vtkDataArray* a ) { short_array = short_array || TupleCount( a ) < ncells; } );
+    if ( short_array )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "An array of %s holds fewer tuples than its points or cells.\n",
+                         m.m_path.c_str() );
+        return 255;
+    }
+
+    float* out = values->get();
+    int32_t e = 0;
+    ForEachArray( m_point_data, [&]( vtkDataArray* a ) {
+        const int ncomp = a->GetNumberOfComponents();
+        for ( int64_t p = 0; p < npoints; ++p )
+            if ( used[p] )
+                for ( int c = 0; c < ncomp; ++c ) out[p * veclen + e + c] = static_cast<float>( a->GetComponent( p, c ) );
+        e += ncomp;
+    } );
+    if ( m_cell_component_count > 0 ) this->buildPointCells();
+    ForEachArray( m_cell_data, [&]( vtkDataArray* a ) {
+        const int ncomp = a->GetNumberOfComponents();
+        const std::vector<double> cell_values = AsDoubles( a, ncells );
+        for ( int64_t p = 0; p < npoints; ++p )
+            if ( used[p] )
+                for ( int c = 0; c < ncomp; ++c )
+                    out[p * veclen + e + c] = static_cast<float>( this->cellAverage( cell_values.data(), ncomp, c, p ) );
+        e += ncomp;
+    } );
+
+    int32_t kind = 0;
+    auto ranges = [&]( vtkDataArray* a ) {
+        this->storeRanges( a, kind );
+        kind += a->GetNumberOfComponents();
+    };
+    ForEachArray( m_point_data, ranges );
+    ForEachArray( m_cell_data, ranges );
+    return 0;
+}
+
+int32_t FilterIoVtk::vtk_read_unstructured_step( int64_t step, int32_t element_type )
+{
+    GlimFilterInfo& m = *m_model;
+    const int64_t geometry_nodes = m.m_nnodes, geometry_elements = m.m_nelements;
+    const int32_t geometry_elemcoms = m.m_elemcoms;
+    const bool have_geometry = !m.m_coords.empty();
+    const int32_t result = this->vtk_read_unstructured_info( step, ucd_to_vtk_type( element_type ) );
+    if ( result == 0 && have_geometry && m.m_nnodes != geometry_nodes )
+        GLIM_FILTER_LOG( FilterLogger::Error, "%s holds %" PRId64 " points; the geometry has %" PRId64 ".\n",
+                         m.m_path.c_str(), m.m_nnodes, geometry_nodes );
+    if ( result != 0 || ( have_geometry && m.m_nnodes != geometry_nodes ) )
+    {
+        // A step that cannot be read leaves the model as the geometry made it.
+        m.m_nnodes = geometry_nodes;
+        m.m_nelements = geometry_elements;
+        m.m_elemcoms = geometry_elemcoms;
+        if ( m.m_ids.allocate( geometry_nodes ) )
+            for ( int64_t j = 0; j < geometry_nodes; ++j ) m.m_ids[j] = static_cast<int32_t>( j + 1 );
+        return 255;
+    }
+    return this->vtk_read_unstructured_values( &m_model->m_values, element_type );
+}
+
+} // end of namespace filter
+} // end of namespace glim
