@@ -1,6 +1,7 @@
-// Conversion of a 1,000,000-tetrahedron VTK legacy file (element types, geometry, one step of a point
-// and a cell array) beside VTK's reader reading the same file alone. Prints both and their ratio.
-#include "filter/vtk/VtkInput.h"
+// The VTK input's share of a conversion of a 1,000,000-tetrahedron VTK legacy file (opening and
+// element types, geometry, one step of a point and a cell array, as the chain asks for them) beside
+// VTK's reader reading the same file alone. Prints both and their ratio.
+#include "filter/vtk/VtkInputReader.h"
 
 #include <vtkCellArray.h>
 #include <vtkCellData.h>
@@ -97,12 +98,12 @@ double Conversion( const std::string& dir, const std::string& name )
     param.input_format = FilterParam::VtkInput;
     param.in_dir = dir;
     param.field_file = name;
-    VtkInput input( param, info );
-    if ( input.open() != 0 || input.countCellTypes() != 0 || input.readGeometry() != 0 ) std::exit( 1 );
+    const std::unique_ptr<InputReader> reader = MakeVtkInputReader();
+    if ( reader->prepare( info ) != 0 || reader->readGeometry( info, TetrahedronElement ) != 0 ) std::exit( 1 );
     if ( !info.m_values.allocate( info.m_nnodes * info.m_nkinds ) || !info.m_value_min.allocate( info.m_nkinds ) ||
          !info.m_value_max.allocate( info.m_nkinds ) )
         std::exit( 1 );
-    if ( input.readStep( 0 ) != 0 || info.m_nelements != 1000000 ) std::exit( 1 );
+    if ( reader->readStep( info, 0, TetrahedronElement ) != 0 || info.m_nelements != 1000000 ) std::exit( 1 );
     return Seconds( t0 );
 }
 

@@ -3,6 +3,7 @@
 #include "filter/division/FilterDivision.h"
 #include "filter/division/FilterWrite.h"
 #include "filter/log/FilterLogger.h"
+#include "filter/vtk/VtkInputReader.h"
 
 #include <sys/stat.h>
 
@@ -44,8 +45,10 @@ GlimFilter::~GlimFilter()
     if ( owns_info ) delete info;
 }
 
-std::unique_ptr<FilterConvert> GlimFilter::createConverter( int32_t /*input_format*/, GlimFilterInfo* working )
+std::unique_ptr<FilterConvert> GlimFilter::createConverter( int32_t input_format, GlimFilterInfo* working )
 {
+    // The build without VTK input has no converter for it.
+    if ( input_format == FilterParam::VtkInput && !VtkInputBuilt() ) return nullptr;
     return std::make_unique<FilterConvert>( working, m_readers, [this]( GlimFilterInfo& result ) { this->addInfo( &result ); } );
 }
 

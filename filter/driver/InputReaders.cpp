@@ -1,6 +1,7 @@
 #include "filter/driver/GlimFilter.h"
 #include "filter/driver/UcdInputReader.h"
 #include "filter/stl/StlInputReader.h"
+#include "filter/vtk/VtkInputReader.h"
 
 namespace glim
 {
@@ -14,6 +15,8 @@ InputReaderTable MakeInputReaders()
     table.set( InputKind::UcdAscii, std::make_unique<UcdInputReader>() );
     table.set( InputKind::UcdBinary, std::make_unique<UcdInputReader>() );
     table.set( InputKind::Stl, std::make_unique<StlInputReader>() );
+    // Of the build the program links: VTK legacy input, or its refusal.
+    table.set( InputKind::VtkLegacy, MakeVtkInputReader() );
     return table;
 }
 

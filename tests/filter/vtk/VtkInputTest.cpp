@@ -1,10 +1,12 @@
+#include "filter/driver/GlimFilter.h"
 #include "filter/vtk/FilterIoVtk.h"
-#include "filter/vtk/VtkInput.h"
+#include "filter/vtk/VtkInputReader.h"
 
 #include "tests/filter/FilterLogFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +192,32 @@ std::vector<int64_t> InFilterOrder( int vtk_type, const std::vector<int64_t>& id
     return ids;
 }
 
+// The calls the chain makes, in its order, on one reader.
+class Input
+{
+public:
+    Input( FilterParam& param, GlimFilterInfo& info ): m_io( param, info ), m_param( param ), m_info( info ) {}
+    int32_t open() { return m_io.vtk_open_dataset(); }
+    int32_t countCellTypes() { return m_io.vtk_count_cell_types(); }
+    int32_t readDimensions( int64_t step ) { return m_io.vtk_read_dims( step ); }
+    int32_t readGeometry()
+    {
+        if ( m_param.struct_grid == 0 ) return m_io.vtk_read_unstructured_geom( m_info.m_element_type );
+        if ( m_io.vtk_read_dims( m_param.start_step ) != 0 ) return 255;
+        return m_io.vtk_read_structured_coords();
+    }
+    int32_t readStep( int64_t step )
+    {
+        if ( m_param.struct_grid != 0 ) return m_io.vtk_read_structured_step( step );
+        return m_io.vtk_read_unstructured_step( step, m_info.m_element_type );
+    }
+
+private:
+    FilterIoVtk m_io;
+    FilterParam& m_param;
+    GlimFilterInfo& m_info;
+};
+
 } // end of namespace
 
 class VtkFixtureTest : public VtkInputTest, public ::testing::WithParamInterface<const char*>
@@ -203,7 +231,7 @@ TEST_P( VtkFixtureTest, ReadsWhatVtkReads )
     const Expected e( DataDir + "/" + GetParam() + ".expected" );
     ASSERT_GE( e.kind, 0 );
     m_param->field_file = GetParam();
-    VtkInput input( *m_param, m_info );
+    Input input( *m_param, m_info );
     ASSERT_EQ( input.open(), 0 );
     EXPECT_EQ( m_param->datasettype, e.kind );
     EXPECT_EQ( m_info.m_path, DataDir + "/" + GetParam() );
@@ -328,7 +356,9 @@ TEST_F( VtkInputTest, StepFilesOfASeriesAndTheOneFile )
     m_param->in_prefix = "run_";
     m_param->in_suffix = "vtk";
     m_param->start_step = m_param->end_step = 7;
-    ASSERT_EQ( VtkCountCellTypes( *m_param, m_info ), 0 );
+    int32_t count = 0;
+    ASSERT_EQ( MakeVtkInputReader()->countElementTypes( m_info, count ), 0 );
+    EXPECT_EQ( count, 1 );
     EXPECT_EQ( m_info.m_path, m_dir + "/run_000007.vtk" );
     EXPECT_EQ( m_info.m_types[TetrahedronElement], 3 );
     EXPECT_EQ( m_info.m_multi_element, 0 );
@@ -390,7 +420,7 @@ TEST_F( VtkInputDeathTest, UnconvertibleTypesAndNoDataSetEndTheProcess )
         m_param->in_dir = m_dir;
         m_param->field_file = "bad.vtk";
         std::filesystem::remove( path( "error.0000" ) );
-        EXPECT_EXIT( VtkCountCellTypes( *m_param, m_info ), ::testing::ExitedWithCode( 1 ), "" );
+        EXPECT_EXIT( FilterIoVtk( *m_param, m_info ).vtk_count_cell_types(), ::testing::ExitedWithCode( 1 ), "" );
         const std::string log = errorLog();
         EXPECT_NE( log.find( "This version of GLIM filter can not convert VTK cell type " + std::to_string( c.cell_type ) +
                              " to UCD element type\n" ),
@@ -406,7 +436,7 @@ TEST_F( VtkInputDeathTest, UnconvertibleTypesAndNoDataSetEndTheProcess )
 
     std::filesystem::remove( path( "error.0000" ) );
     m_param->field_file = "missing.vtk";
-    EXPECT_EXIT( VtkCountCellTypes( *m_param, m_info ), ::testing::ExitedWithCode( 1 ), "" );
+    EXPECT_EXIT( FilterIoVtk( *m_param, m_info ).vtk_count_cell_types(), ::testing::ExitedWithCode( 1 ), "" );
     EXPECT_NE( errorLog().find( "\n:::READ:::ERROR Could not get dataset in " + m_dir + "/missing.vtk \n" ),
                std::string::npos );
 }
@@ -440,7 +470,7 @@ TEST_F( VtkInputTest, CellsOutsideThePointsFail )
         m_param->field_file = "bad.vtk";
         GlimFilterInfo info;
         info.param.reset( new FilterParam( *m_param ) );
-        VtkInput input( *info.param, info );
+        Input input( *info.param, info );
         ASSERT_EQ( input.countCellTypes(), 0 );
         info.m_element_type = TetrahedronElement;
         EXPECT_EQ( input.readGeometry(), 255 );
@@ -459,7 +489,7 @@ TEST_F( VtkInputTest, AStepThatDoesNotFitTheGeometryFails )
     m_param->in_suffix = "vtk";
     m_param->start_step = 1;
     m_param->end_step = 2;
-    VtkInput input( *m_param, m_info );
+    Input input( *m_param, m_info );
     ASSERT_EQ( input.countCellTypes(), 0 );
     ASSERT_EQ( input.readGeometry(), 0 );
     prepareValues( 0.0f );
@@ -474,4 +504,51 @@ TEST_F( VtkInputTest, AStepThatDoesNotFitTheGeometryFails )
     m_info.m_values.allocate( 3 );
     EXPECT_EQ( input.readStep( 1 ), 255 );
     EXPECT_NE( errorLog().find( "do not fit the value array" ), std::string::npos ) << errorLog();
+}
+
+// Through the driver and the whole chain: one result per element type of a mixed grid, and a step's
+// values read again for each.
+TEST_F( VtkInputTest, TheDriverConvertsEveryElementTypeOfAFile )
+{
+    EXPECT_TRUE( VtkInputBuilt() );
+    const std::string param =
+        write( "mixed.param", "in_dir=" + DataDir + "\nvtk_file=mixed_grid_51.vtk\nstart_step=0\nend_step=0\n" );
+    const Expected e( DataDir + "/mixed_grid_51.vtk.expected" );
+    std::map<int, int64_t> per_code;
+    for ( const auto& cell : e.cells ) ++per_code[CodeOf( cell.first )];
+    GlimFilter filter;
+    EXPECT_EQ( filter.count_cellTypes( param.c_str() ), static_cast<int32_t>( per_code.size() ) );
+    filter.info->param->division_type = 1;
+    filter.info->param->n_division = 0;
+    ASSERT_EQ( filter.loadGlimFilter( param.c_str() ), 0 ) << errorLog();
+    ASSERT_EQ( filter.results.size(), per_code.size() );
+    size_t r = 0;
+    for ( const auto& [code, cells] : per_code )
+    {
+        SCOPED_TRACE( "element type " + std::to_string( code ) );
+        const GlimFilterInfo& result = *filter.results[r++];
+        EXPECT_EQ( result.m_element_type, code );
+        EXPECT_EQ( result.m_types[code], cells );
+        EXPECT_EQ( result.m_nkinds, e.components() );
+    }
+
+    // The tetrahedra's result reads its step again: the values of the points its cells use.
+    const auto tetra = std::find_if( filter.results.begin(), filter.results.end(),
+                                     []( const auto& r ) { return r->m_element_type == TetrahedronElement; } );
+    ASSERT_NE( tetra, filter.results.end() );
+    GlimFilter steps;
+    delete steps.info;
+    steps.info = tetra->release();
+    ASSERT_EQ( steps.readValue( 0, TetrahedronElement ), 0 ) << errorLog();
+    const GlimFilterInfo& m = *steps.info;
+    ASSERT_EQ( m.m_values.size(), static_cast<size_t>( m.m_nnodes * m.m_nkinds ) );
+    int checked = 0;
+    for ( const auto& cell : e.cells )
+        if ( cell.first == 10 )
+            for ( int64_t p : cell.second )
+                for ( int k = 0; k < m.m_nkinds; ++k, ++checked )
+                {
+                    EXPECT_EQ( m.m_values[p * m.m_nkinds + k], static_cast<float>( e.value( p, k ) ) ) << p << " " << k;
+                }
+    EXPECT_GT( checked, 0 );
 }
