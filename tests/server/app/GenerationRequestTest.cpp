@@ -440,3 +440,22 @@ TEST_F( GenerationRequestTest, EveryValueTypeIsSampled )
         terminate();
     }
 }
+
+TEST_F( GenerationRequestTest, AViewerGoneDuringTheRepliesLeavesTheServerToTheNext )
+{
+    start( "gone" );
+    // Many particles, so that the replies outgrow what the sockets buffer.
+    ASSERT_TRUE( m_viewer->send( request( 'u', 0.9f, 5000000 ) ) );
+    Reply header;
+    std::string error;
+    ASSERT_TRUE( m_viewer->reply( header, &error, 60000 ) ) << error;
+    m_viewer.reset();
+
+    m_viewer = m_server->connect();
+    ASSERT_TRUE( m_viewer->connected() );
+    const Generation g = Generate( *m_viewer, request( 'u' ) );
+    ASSERT_TRUE( g.complete );
+    EXPECT_EQ( 3u, g.subvolumes.size() );
+    ExpectHistograms( g.last, uint64_t( m_set.cells() ) );
+    terminate();
+}
