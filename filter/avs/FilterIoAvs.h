@@ -47,6 +47,19 @@ public:
     // m_subvolume_nodes, renumbered through m_nodes_trans. Writes no file.
     int32_t write_ucdbin( int32_t type, int64_t nelements, int64_t nnodes );
 
+    // Input of several element types, converted type by type. The whole geometry is read each time
+    // (text list or binary files, as for one type), its node ids renumbered to positions at once.
+    // Per type code: its elements, node entries and distinct nodes, and the nodes themselves
+    // (ascending positions, type after type) in m_multivolume_nodes.
+    int32_t read_elementtypes();
+    // The model shrunk to the elements of `type`, their nodes renumbered 1, 2, ... in ascending order.
+    int32_t read_unstructure_multi( int32_t type );
+    // The values of `step` of the model shrunk to `type`: the whole model's step is read with the
+    // geometry's own node count (types share nodes), element values averaged over every element
+    // that uses a node, and the rows of the type's nodes kept. The step's ranges are those of the
+    // kept rows.
+    int32_t read_unstructer_multi_value( int32_t type, int32_t step );
+
     GlimFilterInfo* info; // not owned
 
 private:
@@ -66,6 +79,9 @@ int32_t ReadUcdGeometry( GlimFilterInfo& info );
 int32_t ReadUcdStep( GlimFilterInfo& info, int32_t step );
 // True when the model's UCD input is read through the text list.
 bool UsesUcdList( const GlimFilterInfo& info );
+// The same with the form given: the text list (text) or the binary files.
+int32_t ReadUcdGeometry( GlimFilterInfo& info, bool text );
+int32_t ReadUcdStep( GlimFilterInfo& info, int32_t step, bool text );
 
 } // end of namespace filter
 } // end of namespace glim

@@ -13,11 +13,15 @@ bool UsesUcdList( const GlimFilterInfo& info )
     return info.param && !info.param->ucd_inp.empty() && info.m_multi_element == 0;
 }
 
-int32_t ReadUcdGeometry( GlimFilterInfo& info )
+int32_t ReadUcdGeometry( GlimFilterInfo& info ) { return ReadUcdGeometry( info, UsesUcdList( info ) ); }
+
+int32_t ReadUcdStep( GlimFilterInfo& info, int32_t step ) { return ReadUcdStep( info, step, UsesUcdList( info ) ); }
+
+int32_t ReadUcdGeometry( GlimFilterInfo& info, bool text )
 {
     FilterIoAvs avs( &info );
     if ( !info.param ) return 255;
-    if ( !UsesUcdList( info ) ) return avs.read_ucdbin_geom();
+    if ( !text ) return avs.read_ucdbin_geom();
     const bool opened = !info.m_ucd_inp_file;
     if ( opened && avs.read_ucd_inp_file() != 0 ) return 255;
     // The geometry always comes from the block of step 1.
@@ -31,11 +35,11 @@ int32_t ReadUcdGeometry( GlimFilterInfo& info )
     return result;
 }
 
-int32_t ReadUcdStep( GlimFilterInfo& info, int32_t step )
+int32_t ReadUcdStep( GlimFilterInfo& info, int32_t step, bool text )
 {
     FilterIoAvs avs( &info );
     if ( !info.param ) return 255;
-    if ( !UsesUcdList( info ) ) return avs.read_ucdbin_data( step );
+    if ( !text ) return avs.read_ucdbin_data( step );
     const bool opened = !info.m_ucd_inp_file;
     if ( opened && avs.read_ucd_inp_file() != 0 ) return 255;
     int32_t result = avs.find_ucd_step( step );

@@ -1,4 +1,5 @@
 #include "filter/driver/GlimFilter.h"
+#include "filter/driver/MultiElementUcdReader.h"
 #include "filter/driver/UcdInputReader.h"
 #include "filter/stl/StlInputReader.h"
 #include "filter/vtk/VtkInputReader.h"
@@ -14,6 +15,7 @@ InputReaderTable MakeInputReaders()
     InputReaderTable table = InputReaderTable::Unbuilt();
     table.set( InputKind::UcdAscii, std::make_unique<UcdInputReader>() );
     table.set( InputKind::UcdBinary, std::make_unique<UcdInputReader>() );
+    table.set( InputKind::MultiElementUcd, std::make_unique<MultiElementUcdReader>() );
     table.set( InputKind::Stl, std::make_unique<StlInputReader>() );
     // Of the build the program links: VTK legacy input, or its refusal.
     table.set( InputKind::VtkLegacy, MakeVtkInputReader() );
