@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all deps configure build test test-plain test-asan bench clean fuzz fuzz-build fuzz-smoke
+.PHONY: all deps configure build run test test-plain test-asan bench clean fuzz fuzz-build fuzz-smoke
 
 all: build
 
@@ -15,6 +15,19 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Batch mode on the sample data set of data/: one particle file set per time step in $(BUILD)/run,
+# then where each step's set went and how many particles it holds.
+RUN_DIR = $(BUILD)/run
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target glim_server
+	@rm -rf $(RUN_DIR) && mkdir -p $(RUN_DIR)
+	@$(BUILD)/server/app/glim_server -B -pa data/sample/sample.param -pout $(RUN_DIR)/sample \
+		> $(RUN_DIR)/glim_server.log 2>&1 || { cat $(RUN_DIR)/glim_server.log; exit 1; }
+	@echo "Batch run of data/sample/sample.gvi (log: $(RUN_DIR)/glim_server.log):"
+	@for f in $(RUN_DIR)/sample_*_0000001_0000001.qivml; do \
+		echo "  step $$(basename $$f | cut -d_ -f2 | sed "s/^0*\(.\)/\1/"): $$(sed -n 's/.*nvertices="\([0-9]*\)".*/\1/p' $$f) particles in $$f"; \
+	done
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

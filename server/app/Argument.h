@@ -62,6 +62,7 @@ public:
     void setSamplingMethod( char method ) { m_sampling_method = method; }
     void setCropRegion( const CropRegion& region ) { m_crop_region = region; }
     void setLatencyThreshold( double threshold ) { m_latency_threshold = threshold; }
+    void setJobsPerCommunication( int32_t jobs ) { m_jobs_per_communication = jobs; }
     void setParticleLimit( int32_t limit ) { m_particle_limit = limit; }
     void setParticleDensity( float density ) { m_particle_density = density; }
     void setViewerSize( int64_t width, int64_t height )

@@ -1,5 +1,6 @@
 #include "core/visual/Camera.h"
 #include "server/app/Argument.h"
+#include "server/app/BatchMode.h"
 #include "server/app/GeneratorSlot.h"
 #include "server/app/Server.h"
 #include "server/app/ServerLoop.h"
@@ -27,10 +28,8 @@ int main( int argc, char** argv )
 
     if ( argument.isBatch() )
     {
-        // Batch mode is not part of this program yet: say so instead of pretending to have run.
-        std::cerr << "Error: batch mode is not available in this build of " << ( argc > 0 ? argv[0] : "glim_server" )
-                  << " yet." << std::endl;
-        return 1;
+        BatchMode batch( argument, server, creator, batch_camera, list, slots );
+        return batch.run();
     }
     ServerLoop loop( argument, server, creator, list, slots );
     return loop.run();

@@ -28,9 +28,11 @@ struct ChildResult
 };
 
 // Runs a program with its own standard output and error captured and waits at most the timeout
-// for it to end; a program still running then is killed, so no test leaves one behind.
+// for it to end; a program still running then is killed, so no test leaves one behind. A non-empty
+// directory becomes the program's working directory.
 inline ChildResult RunProgram( const std::string& program, const std::vector<std::string>& arguments,
-                               std::chrono::milliseconds timeout = std::chrono::milliseconds( 20000 ) )
+                               std::chrono::milliseconds timeout = std::chrono::milliseconds( 20000 ),
+                               const std::string& directory = std::string() )
 {
     ChildResult result;
     int out[2];
@@ -46,6 +48,7 @@ inline ChildResult RunProgram( const std::string& program, const std::vector<std
     posix_spawn_file_actions_init( &actions );
     posix_spawn_file_actions_adddup2( &actions, out[1], 1 );
     posix_spawn_file_actions_adddup2( &actions, err[1], 2 );
+    if ( !directory.empty() ) posix_spawn_file_actions_addchdir_np( &actions, directory.c_str() );
 
     std::vector<std::string> words( 1, program );
     words.insert( words.end(), arguments.begin(), arguments.end() );
