@@ -165,7 +165,13 @@ class BatchModeTest : public DataTestDirectory
 protected:
     app_test::ChildResult run( const std::vector<std::string>& arguments ) const
     {
-        return app_test::RunProgram( Program(), arguments, std::chrono::milliseconds( 60000 ), m_dir.string() );
+        const app_test::ChildResult r =
+            app_test::RunProgram( Program(), arguments, std::chrono::milliseconds( 60000 ), m_dir.string() );
+        EXPECT_FALSE( r.timedOut );
+        // In the sanitized build the program is sanitized too; an error run exits 1 either way.
+        EXPECT_EQ( r.err.find( "Sanitizer" ), std::string::npos ) << r.err;
+        EXPECT_EQ( r.err.find( "runtime error:" ), std::string::npos ) << r.err;
+        return r;
     }
 
     // A data set "data/set.gvi" and a parameter file "p.param" of the ramp and the extra lines.
