@@ -119,6 +119,14 @@ void LogComponents( const Section& section, const char* prefix_names_only )
     }
 }
 
+// Passes over `count` records of `size` bytes each (markers included).
+bool SkipRecords( UcdBinaryFile& file, int64_t count, int64_t size )
+{
+    if ( count < 0 ) return false;
+    if ( size == 0 || count == 0 ) return true;
+    return count <= file.left() / size && file.skip( count * size );
+}
+
 // Passes over the values of a section of `items` nodes or elements.
 bool SkipValues( UcdBinaryFile& file, const Section& section, int64_t items, const char* what, const std::string& path )
 {
@@ -128,8 +136,7 @@ bool SkipValues( UcdBinaryFile& file, const Section& section, int64_t items, con
     {
         const int64_t records = section.layout == 1 ? items : section.nkinds;
         const int64_t length = section.layout == 1 ? section.nkinds : items;
-        const int64_t framed = file.recordBytes( 4 * length );
-        ok = records <= file.left() / std::max<int64_t>( framed, 1 ) && file.skip( records * framed );
+        ok = SkipRecords( file, records, file.recordBytes( 4 * length ) );
     }
     for ( size_t c = 0; ok && section.layout >= 3 && c < section.components.size(); ++c )
     {
@@ -138,10 +145,9 @@ bool SkipValues( UcdBinaryFile& file, const Section& section, int64_t items, con
         ok = file.intRecord( m ) && m >= 0;
         if ( !ok ) break;
         if ( section.layout == 3 )
-            ok = m <= file.left() / file.recordBytes( 4 + 4 * v ) && file.skip( m * file.recordBytes( 4 + 4 * v ) );
+            ok = SkipRecords( file, m, file.recordBytes( 4 + 4 * v ) );
         else
-            ok = ( v + 1 ) <= file.left() / file.recordBytes( 4 * int64_t( m ) ) &&
-                 file.skip( ( v + 1 ) * file.recordBytes( 4 * int64_t( m ) ) );
+            ok = SkipRecords( file, v + 1, file.recordBytes( 4 * int64_t( m ) ) );
     }
     return ok || Short( path, what );
 }
