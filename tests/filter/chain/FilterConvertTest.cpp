@@ -326,3 +326,67 @@ TEST( CellTypeNameTest, NamesTheTypesTheServerAsksFor )
 }
 
 } // end of namespace
+
+namespace
+{
+
+// Multi-type input: the model's triangles (the first three nodes of each cell) and its hexahedra, one
+// type per pass.
+class TwoTypeReader : public MeshReader
+{
+public:
+    using MeshReader::MeshReader;
+
+    int32_t prepare( GlimFilterInfo& info ) override
+    {
+        info.m_types[2] = info.m_types[7] = int32_t( mesh.cells.size() );
+        info.m_multi_element = 1;
+        return 0;
+    }
+
+    int32_t readGeometry( GlimFilterInfo& info, int32_t type ) override
+    {
+        types.push_back( type );
+        const int32_t r = MeshReader::readGeometry( info, type );
+        info.m_types[2] = info.m_types[7] = int32_t( mesh.cells.size() );
+        if ( r != 0 || type != 2 ) return r;
+        const size_t E = mesh.cells.size();
+        for ( size_t e = 0; e < E; ++e )
+        {
+            info.m_elem_types[e] = 2;
+            for ( int c = 0; c < 3; ++c ) info.m_connections[3 * e + size_t( c )] = mesh.cells[e][size_t( c )] + 1;
+        }
+        info.m_connectsize = int64_t( 3 * E );
+        info.m_element_type = 2;
+        info.m_elemcoms = 3;
+        return 0;
+    }
+
+    std::vector<int32_t> types;
+};
+
+TEST_F( ConversionChainTest, MultiTypeInputGivesOneResultPerTypeInTypeOrder )
+{
+    InputReaderTable table = InputReaderTable::Unbuilt();
+    auto owned = std::make_unique<TwoTypeReader>( mesh );
+    TwoTypeReader* reader = owned.get();
+    table.set( InputKind::MultiElementUcd, std::move( owned ) );
+    GlimFilter filter( std::move( table ) );
+    Preset( filter, 1 );
+    const std::string param = this->paramFile( "multi_element_type=1\n" );
+    ::testing::internal::CaptureStdout();
+    const int32_t result = filter.loadGlimFilter( param.c_str() );
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ( result, 0 ) << this->errorLog();
+    EXPECT_EQ( reader->types, ( std::vector<int32_t>{ 2, 7 } ) );
+    ASSERT_EQ( filter.results.size(), 2u );
+    const size_t E = mesh.cells.size();
+    EXPECT_EQ( filter.results[0]->m_element_type, 2 );
+    EXPECT_EQ( filter.results[0]->m_subvolume_nconnect, std::vector<uint32_t>{ uint32_t( 3 * E ) } );
+    EXPECT_EQ( filter.results[1]->m_element_type, 7 );
+    EXPECT_EQ( filter.results[1]->m_subvolume_connect, mesh.subvolume( 0, 1 ).connections );
+    EXPECT_NE( out.find( " m_types[0]:0\n m_types[1]:0\n m_types[3]:0\n" ), std::string::npos ) << out;
+    EXPECT_NE( out.find( " m_types[15]:0\n" ), std::string::npos ) << out;
+}
+
+} // end of namespace
