@@ -8,11 +8,17 @@
 #include <vtkDataSet.h>
 #include <vtkDataSetAttributes.h>
 #include <vtkDataSetReader.h>
+#include <vtkDoubleArray.h>
+#include <vtkFloatArray.h>
 #include <vtkIdList.h>
 #include <vtkImageData.h>
 #include <vtkNew.h>
 #include <vtkPointData.h>
+#include <vtkPointSet.h>
+#include <vtkPoints.h>
 #include <vtkPolyData.h>
+#include <vtkUnsignedCharArray.h>
+#include <vtkCellArray.h>
 #include <vtkRectilinearGrid.h>
 #include <vtkRectilinearGridReader.h>
 #include <vtkStructuredGrid.h>
@@ -26,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 namespace glim
 {
@@ -57,44 +64,100 @@ constexpr int32_t VtkVoxel = 11;
 constexpr int32_t PixelOrder[4] = { 0, 1, 3, 2 };
 constexpr int32_t VoxelOrder[8] = { 0, 1, 3, 2, 4, 5, 7, 6 };
 
+static_assert( std::is_same<vtkIdType, long long>::value && std::is_same<vtkTypeInt64, long long>::value,
+               "cell views hold VTK's 64-bit ids as they are" );
+
 // Points are numbered 1-based in uint32 connections and as int32 ids.
 constexpr int64_t PointLimit = std::numeric_limits<int32_t>::max();
 
-// Calls f(cell, type, npts, pts) for every cell, through the fast accessors where the kind has them.
-template <typename F>
-void ForEachCell( vtkDataSet* ds, F&& f )
+} // end of namespace
+
+void FilterIoVtk::buildCellView()
 {
-    if ( !ds ) return;
-    const vtkIdType n = ds->GetNumberOfCells();
-    if ( auto* ug = vtkUnstructuredGrid::SafeDownCast( ds ) )
+    CellView& v = m_cells;
+    if ( v.built || !m_data_set ) return;
+    v.built = true;
+    v.ncells = m_data_set->GetNumberOfCells();
+    auto* ug = vtkUnstructuredGrid::SafeDownCast( m_data_set );
+    vtkCellArray* cells = ug ? ug->GetCells() : nullptr;
+    vtkUnsignedCharArray* types = ug ? ug->GetCellTypesArray() : nullptr;
+    if ( cells && types && cells->IsStorage64Bit() && types->GetNumberOfTuples() == v.ncells &&
+         cells->GetNumberOfCells() == v.ncells )
     {
-        for ( vtkIdType i = 0; i < n; ++i )
-        {
-            vtkIdType npts = 0;
-            const vtkIdType* pts = nullptr;
-            ug->GetCellPoints( i, npts, pts );
-            f( i, ug->GetCellType( i ), npts, pts );
-        }
+        // VTK's own arrays: nothing is copied.
+        v.offsets = cells->GetOffsetsArray64()->GetPointer( 0 );
+        v.conn = cells->GetConnectivityArray64()->GetPointer( 0 );
+        v.types = types->GetPointer( 0 );
         return;
     }
-    if ( auto* pd = vtkPolyData::SafeDownCast( ds ) )
-    {
-        if ( pd->NeedToBuildCells() ) pd->BuildCells();
-        for ( vtkIdType i = 0; i < n; ++i )
-        {
-            vtkIdType npts = 0;
-            const vtkIdType* pts = nullptr;
-            const int type = pd->GetCellPoints( i, npts, pts );
-            f( i, type, npts, pts );
-        }
-        return;
-    }
+    v.own_offsets.reserve( static_cast<size_t>( v.ncells ) + 1 );
+    v.own_offsets.push_back( 0 );
+    v.own_types.reserve( static_cast<size_t>( v.ncells ) );
+    auto* pd = vtkPolyData::SafeDownCast( m_data_set );
+    if ( pd && pd->NeedToBuildCells() ) pd->BuildCells();
     vtkNew<vtkIdList> ids;
-    for ( vtkIdType i = 0; i < n; ++i )
+    for ( vtkIdType i = 0; i < v.ncells; ++i )
     {
-        ds->GetCellPoints( i, ids );
-        f( i, ds->GetCellType( i ), ids->GetNumberOfIds(), ids->GetPointer( 0 ) );
+        vtkIdType npts = 0;
+        const vtkIdType* pts = nullptr;
+        int type = 0;
+        if ( pd )
+            type = pd->GetCellPoints( i, npts, pts );
+        else
+        {
+            m_data_set->GetCellPoints( i, ids );
+            type = m_data_set->GetCellType( i );
+            npts = ids->GetNumberOfIds();
+            pts = ids->GetPointer( 0 );
+        }
+        v.own_conn.insert( v.own_conn.end(), pts, pts + npts );
+        v.own_offsets.push_back( static_cast<vtkTypeInt64>( v.own_conn.size() ) );
+        v.own_types.push_back( static_cast<unsigned char>( type ) );
     }
+    v.offsets = v.own_offsets.data();
+    v.conn = v.own_conn.data();
+    v.types = v.own_types.data();
+}
+
+namespace
+{
+
+// Calls f(cell, type, npts, pts) for every cell of the view.
+template <typename F>
+void ForEachCell( const CellView& v, F&& f )
+{
+    for ( int64_t i = 0; i < v.ncells; ++i )
+        f( i, static_cast<int>( v.types[i] ), v.offsets[i + 1] - v.offsets[i], v.conn + v.offsets[i] );
+}
+
+// Calls f with the array's values, tuple after tuple, as a typed pointer: the array's own for float
+// and double arrays, else a copy as doubles.
+template <typename F>
+void WithValues( vtkDataArray* a, F&& f )
+{
+    if ( auto* fa = vtkFloatArray::FastDownCast( a ) ) return f( static_cast<const float*>( fa->GetPointer( 0 ) ) );
+    if ( auto* da = vtkDoubleArray::FastDownCast( a ) ) return f( static_cast<const double*>( da->GetPointer( 0 ) ) );
+    const int ncomp = a->GetNumberOfComponents();
+    const int64_t tuples = a->GetNumberOfTuples();
+    std::vector<double> v( static_cast<size_t>( tuples * ncomp ) );
+    for ( int64_t t = 0; t < tuples; ++t )
+        for ( int c = 0; c < ncomp; ++c ) v[t * ncomp + c] = a->GetComponent( t, c );
+    f( static_cast<const double*>( v.data() ) );
+}
+
+// Calls f with the data set's point coordinates (x, y, z per point) as a typed pointer, or with
+// null when the points are implicit (structured points).
+template <typename F>
+void WithPoints( vtkDataSet* ds, F&& f )
+{
+    auto* ps = vtkPointSet::SafeDownCast( ds );
+    vtkDataArray* d = ps && ps->GetPoints() ? ps->GetPoints()->GetData() : nullptr;
+    if ( d && d->GetNumberOfComponents() == 3 )
+    {
+        if ( auto* fa = vtkFloatArray::FastDownCast( d ) ) return f( static_cast<const float*>( fa->GetPointer( 0 ) ) );
+        if ( auto* da = vtkDoubleArray::FastDownCast( d ) ) return f( static_cast<const double*>( da->GetPointer( 0 ) ) );
+    }
+    f( static_cast<const double*>( nullptr ) );
 }
 
 // The data arrays of point or cell data; string arrays have no numbers and are left out.
@@ -110,6 +173,12 @@ int64_t TupleCount( vtkDataArray* a )
 {
     const int ncomp = a->GetNumberOfComponents();
     return ncomp > 0 ? ( static_cast<int64_t>( a->GetMaxId() ) + 1 ) / ncomp : 0;
+}
+
+// The element type code of a cell type, or -1; the hot loops' lookup (the count has checked the types).
+inline int32_t CodeOfCell( int type )
+{
+    return type >= 0 && type < VtkNodesPerTypeCount ? ElementOfVtkType[type] : -1;
 }
 
 } // end of namespace
@@ -149,8 +218,8 @@ void FilterIoVtk::releaseReader()
     m_data_set = nullptr;
     m_point_data = nullptr;
     m_cell_data = nullptr;
-    m_point_cell_start.clear();
-    m_point_cells.clear();
+    m_point_cell_count.clear();
+    m_cells = CellView();
 }
 
 bool FilterIoVtk::buildStepName( int64_t step )
@@ -287,7 +356,7 @@ int32_t FilterIoVtk::vtk_count_cell_types()
     m.m_types.fill( 0 );
     bool seen[256] = {};
     m_cell_type_count = 0;
-    ForEachCell( m_data_set, [&]( vtkIdType i, int type, vtkIdType, const vtkIdType* ) {
+    ForEachCell( this->cells(), [&]( vtkIdType i, int type, vtkIdType, const vtkIdType* ) {
         const int32_t code = vtk_to_ucd_type( type );
         if ( !seen[type & 0xff] )
         {
@@ -397,13 +466,7 @@ int32_t FilterIoVtk::vtk_read_structured_coords()
         m.m_min[a] = static_cast<float>( b[2 * a] );
         m.m_max[a] = static_cast<float>( b[2 * a + 1] );
     }
-    float* xyz = m.m_coords.get();
-    double x[3];
-    for ( int64_t j = 0; j < n; ++j )
-    {
-        m_data_set->GetPoint( j, x );
-        for ( int a = 0; a < 3; ++a ) xyz[3 * j + a] = static_cast<float>( x[a] );
-    }
+    this->copyPoints( m.m_coords.get(), n );
     return 0;
 }
 
@@ -447,65 +510,46 @@ int32_t FilterIoVtk::vtk_read_point_values( int32_t& offset, int32_t veclen )
             fits = false;
             return;
         }
-        for ( int64_t j = 0; j < m.m_nnodes; ++j )
-            for ( int c = 0; c < ncomp; ++c )
-                values[j * veclen + offset + c] = static_cast<float>( a->GetComponent( j, c ) );
+        WithValues( a, [&]( const auto* d ) {
+            for ( int64_t j = 0; j < m.m_nnodes; ++j )
+                for ( int c = 0; c < ncomp; ++c ) values[j * veclen + offset + c] = static_cast<float>( d[j * ncomp + c] );
+        } );
         this->storeRanges( a, offset );
         offset += ncomp;
     } );
     return fits ? 0 : 255;
 }
 
-void FilterIoVtk::buildPointCells()
+std::vector<double> FilterIoVtk::cellMeans( vtkDataArray* a )
 {
-    if ( !m_point_cell_start.empty() || !m_data_set ) return;
+    const CellView& v = this->cells();
     const int64_t npoints = m_data_set->GetNumberOfPoints();
-    std::vector<int64_t> start( static_cast<size_t>( npoints ) + 1, 0 );
-    ForEachCell( m_data_set, [&]( vtkIdType, int, vtkIdType npts, const vtkIdType* pts ) {
-        for ( vtkIdType k = 0; k < npts; ++k )
-            if ( pts[k] >= 0 && pts[k] < npoints ) ++start[pts[k] + 1];
-    } );
-    for ( int64_t p = 0; p < npoints; ++p ) start[p + 1] += start[p];
-    std::vector<int64_t> cells( static_cast<size_t>( start[npoints] ) );
-    std::vector<int64_t> next( start.begin(), start.end() - 1 );
-    ForEachCell( m_data_set, [&]( vtkIdType i, int, vtkIdType npts, const vtkIdType* pts ) {
-        for ( vtkIdType k = 0; k < npts; ++k )
-            if ( pts[k] >= 0 && pts[k] < npoints ) cells[next[pts[k]]++] = i;
-    } );
-    m_point_cell_start.swap( start );
-    m_point_cells.swap( cells );
-}
-
-double FilterIoVtk::cellAverage( const double* cell_values, int ncomp, int c, int64_t point ) const
-{
-    double sum = 0.0;
-    const int64_t first = m_point_cell_start[point], last = m_point_cell_start[point + 1];
-    for ( int64_t k = first; k < last; ++k ) sum += cell_values[m_point_cells[k] * ncomp + c];
-    // A point of no cell has no mean: 0/0.
-    return sum / static_cast<double>( last - first );
-}
-
-namespace
-{
-
-// The array's values as doubles, tuple after tuple (one virtual call per value, not per use).
-std::vector<double> AsDoubles( vtkDataArray* a, int64_t tuples )
-{
     const int ncomp = a->GetNumberOfComponents();
-    std::vector<double> v( static_cast<size_t>( tuples * ncomp ) );
-    for ( int64_t t = 0; t < tuples; ++t )
-        for ( int c = 0; c < ncomp; ++c ) v[t * ncomp + c] = a->GetComponent( t, c );
-    return v;
+    // Sums cell by cell, so each point adds its cells in their order; the first array counts them.
+    const bool count = m_point_cell_count.empty();
+    if ( count ) m_point_cell_count.assign( static_cast<size_t>( npoints ), 0 );
+    std::vector<double> mean( static_cast<size_t>( npoints * ncomp ), 0.0 );
+    WithValues( a, [&]( const auto* cell_values ) {
+        ForEachCell( v, [&]( vtkIdType i, int, vtkIdType npts, const vtkIdType* pts ) {
+            for ( vtkIdType k = 0; k < npts; ++k )
+            {
+                if ( pts[k] < 0 || pts[k] >= npoints ) continue;
+                if ( count ) ++m_point_cell_count[pts[k]];
+                for ( int c = 0; c < ncomp; ++c ) mean[pts[k] * ncomp + c] += cell_values[i * ncomp + c];
+            }
+        } );
+    } );
+    // A point of no cell has no mean: 0/0.
+    for ( int64_t p = 0; p < npoints; ++p )
+        for ( int c = 0; c < ncomp; ++c ) mean[p * ncomp + c] /= static_cast<double>( m_point_cell_count[p] );
+    return mean;
 }
-
-} // end of namespace
 
 int32_t FilterIoVtk::vtk_read_cell_values( int32_t& offset, int32_t veclen )
 {
     GlimFilterInfo& m = *m_model;
     if ( !m_data_set ) return 255;
     if ( !this->valuesFit( &m.m_values, veclen ) ) return 255;
-    this->buildPointCells();
     float* values = m.m_values.get();
     bool fits = true;
     ForEachArray( m_cell_data, [&]( vtkDataArray* a ) {
@@ -516,10 +560,9 @@ int32_t FilterIoVtk::vtk_read_cell_values( int32_t& offset, int32_t veclen )
             fits = false;
             return;
         }
-        const std::vector<double> cell_values = AsDoubles( a, m.m_nelements );
+        const std::vector<double> mean = this->cellMeans( a );
         for ( int64_t j = 0; j < m.m_nnodes; ++j )
-            for ( int c = 0; c < ncomp; ++c )
-                values[j * veclen + offset + c] = static_cast<float>( this->cellAverage( cell_values.data(), ncomp, c, j ) );
+            for ( int c = 0; c < ncomp; ++c ) values[j * veclen + offset + c] = static_cast<float>( mean[j * ncomp + c] );
         this->storeRanges( a, offset );
         offset += ncomp;
     } );
@@ -569,6 +612,48 @@ int32_t FilterIoVtk::vtk_read_unstructured_info( int64_t step, int32_t vtk_type 
     return 0;
 }
 
+int32_t FilterIoVtk::markUsedPoints( int32_t element_type, std::vector<char>& used )
+{
+    const CellView& v = this->cells();
+    const int64_t npoints = m_data_set->GetNumberOfPoints();
+    used.assign( static_cast<size_t>( npoints ), 0 );
+    bool inside = true;
+    for ( int64_t i = 0; i < v.ncells && inside; ++i )
+    {
+        if ( element_type >= 0 && CodeOfCell( v.types[i] ) != element_type ) continue;
+        for ( long long k = v.offsets[i]; k < v.offsets[i + 1]; ++k )
+        {
+            const long long id = v.conn[k];
+            if ( id < 0 || id >= npoints )
+            {
+                GLIM_FILTER_LOG( FilterLogger::Error, "Cell %lld of %s uses point %lld of %" PRId64 " points.\n",
+                                 static_cast<long long>( i ), m_model->m_path.c_str(), id, npoints );
+                inside = false;
+                break;
+            }
+            used[id] = 1;
+        }
+    }
+    return inside ? 0 : 255;
+}
+
+void FilterIoVtk::copyPoints( float* xyz, int64_t npoints ) const
+{
+    WithPoints( m_data_set, [&]( const auto* p ) {
+        double x[3];
+        for ( int64_t j = 0; j < npoints; ++j )
+        {
+            if ( p )
+                for ( int a = 0; a < 3; ++a ) xyz[3 * j + a] = static_cast<float>( p[3 * j + a] );
+            else
+            {
+                m_data_set->GetPoint( j, x );
+                for ( int a = 0; a < 3; ++a ) xyz[3 * j + a] = static_cast<float>( x[a] );
+            }
+        }
+    } );
+}
+
 int32_t FilterIoVtk::vtk_read_unstructured_geom( int32_t element_type )
 {
     GlimFilterInfo& m = *m_model;
@@ -583,29 +668,13 @@ int32_t FilterIoVtk::vtk_read_unstructured_geom( int32_t element_type )
         lo[a] = std::numeric_limits<double>::max();
         hi[a] = std::numeric_limits<double>::lowest();
     }
+    const CellView& v = this->cells();
+    std::vector<char> used;
+    if ( this->markUsedPoints( -1, used ) != 0 ) return 255;
     int64_t count = 0;
     bool valid = true;
-    double x[3];
-    ForEachCell( m_data_set, [&]( vtkIdType i, int type, vtkIdType npts, const vtkIdType* pts ) {
-        for ( vtkIdType k = 0; k < npts; ++k )
-        {
-            if ( pts[k] < 0 || pts[k] >= npoints )
-            {
-                if ( valid )
-                    GLIM_FILTER_LOG( FilterLogger::Error, "Cell %lld of %s uses point %lld of %" PRId64 " points.\n",
-                                     static_cast<long long>( i ), m.m_path.c_str(), static_cast<long long>( pts[k] ),
-                                     npoints );
-                valid = false;
-                return;
-            }
-            m_data_set->GetPoint( pts[k], x );
-            for ( int a = 0; a < 3; ++a )
-            {
-                lo[a] = std::min( lo[a], x[a] );
-                hi[a] = std::max( hi[a], x[a] );
-            }
-        }
-        if ( vtk_to_ucd_type( type ) != element_type ) return;
+    ForEachCell( v, [&]( vtkIdType i, int type, vtkIdType npts, const vtkIdType* ) {
+        if ( CodeOfCell( type ) != element_type ) return;
         if ( npts != nodes )
         {
             if ( valid )
@@ -616,6 +685,24 @@ int32_t FilterIoVtk::vtk_read_unstructured_geom( int32_t element_type )
         ++count;
     } );
     if ( !valid ) return 255;
+
+    // The box of the cells is the box of the points any cell uses.
+    WithPoints( m_data_set, [&]( const auto* xyz ) {
+        double x[3];
+        for ( int64_t j = 0; j < npoints; ++j )
+        {
+            if ( !used[j] ) continue;
+            if ( xyz )
+                for ( int a = 0; a < 3; ++a ) x[a] = xyz[3 * j + a];
+            else
+                m_data_set->GetPoint( j, x );
+            for ( int a = 0; a < 3; ++a )
+            {
+                lo[a] = std::min( lo[a], x[a] );
+                hi[a] = std::max( hi[a], x[a] );
+            }
+        }
+    } );
     for ( int a = 0; a < 3; ++a )
     {
         m.m_min[a] = static_cast<float>( lo[a] );
@@ -627,9 +714,12 @@ int32_t FilterIoVtk::vtk_read_unstructured_geom( int32_t element_type )
         GLIM_FILTER_ABORT( "Memory allocation error, pointer is null at:" );
     uint32_t* conn = m.m_connections.get();
     int64_t appended = 0;
-    ForEachCell( m_data_set, [&]( vtkIdType, int type, vtkIdType, const vtkIdType* pts ) {
-        if ( vtk_to_ucd_type( type ) != element_type ) return;
-        for ( int32_t k = 0; k < nodes; ++k ) conn[appended++] = static_cast<uint32_t>( pts[VtkNodeOrder( type, k )] + 1 );
+    ForEachCell( v, [&]( vtkIdType, int type, vtkIdType, const vtkIdType* pts ) {
+        if ( CodeOfCell( type ) != element_type ) return;
+        if ( type == VtkPixel || type == VtkVoxel )
+            for ( int32_t k = 0; k < nodes; ++k ) conn[appended++] = static_cast<uint32_t>( pts[VtkNodeOrder( type, k )] + 1 );
+        else
+            for ( int32_t k = 0; k < nodes; ++k ) conn[appended++] = static_cast<uint32_t>( pts[k] + 1 );
     } );
     m.m_types[element_type] = static_cast<int32_t>( count );
     m.m_nelements = count;
@@ -638,12 +728,7 @@ int32_t FilterIoVtk::vtk_read_unstructured_geom( int32_t element_type )
         GLIM_FILTER_LOG( FilterLogger::Error, "can not allocate memory(m_coords).\n" );
         return 255;
     }
-    float* xyz = m.m_coords.get();
-    for ( int64_t j = 0; j < npoints; ++j )
-    {
-        m_data_set->GetPoint( j, x );
-        for ( int a = 0; a < 3; ++a ) xyz[3 * j + a] = static_cast<float>( x[a] );
-    }
+    this->copyPoints( m.m_coords.get(), npoints );
     if ( appended == 0 ) return 255;
     m_param->mult_element_type = 0;
     return 0;
@@ -660,12 +745,8 @@ int32_t FilterIoVtk::vtk_read_unstructured_values( FilterArray<float>* values, i
     const int64_t npoints = m_data_set->GetNumberOfPoints();
     const int64_t ncells = m_data_set->GetNumberOfCells();
 
-    std::vector<char> used( static_cast<size_t>( npoints ), 0 );
-    ForEachCell( m_data_set, [&]( vtkIdType, int type, vtkIdType npts, const vtkIdType* pts ) {
-        if ( vtk_to_ucd_type( type ) != element_type ) return;
-        for ( vtkIdType k = 0; k < npts; ++k )
-            if ( pts[k] >= 0 && pts[k] < npoints ) used[pts[k]] = 1;
-    } );
+    std::vector<char> used;
+    if ( this->markUsedPoints( element_type, used ) != 0 ) return 255;
 
     bool short_array = false;
     ForEachArray( m_point_data, [&]( vtkDataArray* a ) { short_array = short_array || TupleCount( a ) < npoints; } );
@@ -681,19 +762,19 @@ int32_t FilterIoVtk::vtk_read_unstructured_values( FilterArray<float>* values, i
     int32_t e = 0;
     ForEachArray( m_point_data, [&]( vtkDataArray* a ) {
         const int ncomp = a->GetNumberOfComponents();
-        for ( int64_t p = 0; p < npoints; ++p )
-            if ( used[p] )
-                for ( int c = 0; c < ncomp; ++c ) out[p * veclen + e + c] = static_cast<float>( a->GetComponent( p, c ) );
+        WithValues( a, [&]( const auto* d ) {
+            for ( int64_t p = 0; p < npoints; ++p )
+                if ( used[p] )
+                    for ( int c = 0; c < ncomp; ++c ) out[p * veclen + e + c] = static_cast<float>( d[p * ncomp + c] );
+        } );
         e += ncomp;
     } );
-    if ( m_cell_component_count > 0 ) this->buildPointCells();
     ForEachArray( m_cell_data, [&]( vtkDataArray* a ) {
         const int ncomp = a->GetNumberOfComponents();
-        const std::vector<double> cell_values = AsDoubles( a, ncells );
+        const std::vector<double> mean = this->cellMeans( a );
         for ( int64_t p = 0; p < npoints; ++p )
             if ( used[p] )
-                for ( int c = 0; c < ncomp; ++c )
-                    out[p * veclen + e + c] = static_cast<float>( this->cellAverage( cell_values.data(), ncomp, c, p ) );
+                for ( int c = 0; c < ncomp; ++c ) out[p * veclen + e + c] = static_cast<float>( mean[p * ncomp + c] );
         e += ncomp;
     } );
 

@@ -29,6 +29,18 @@ int32_t ucd_to_vtk_type( int32_t element_type );
 // voxels number their corners row by row, quadrilaterals and hexahedra go round.
 int32_t VtkNodeOrder( int32_t vtk_type, int32_t k );
 
+// The cells of a data set as plain arrays: VTK's own for an unstructured grid, else a copy.
+struct CellView
+{
+    bool built = false;
+    int64_t ncells = 0;
+    const long long* offsets = nullptr; // ncells + 1 entries into conn
+    const long long* conn = nullptr;
+    const unsigned char* types = nullptr;
+    std::vector<long long> own_offsets, own_conn;
+    std::vector<unsigned char> own_types;
+};
+
 // Reads VTK legacy files through VTK's legacy readers into the model: structured points,
 // rectilinear and structured grids as a structured grid, poly data and unstructured grids by element
 // type. At most one reader is active; the data set and its arrays belong to it.
@@ -63,9 +75,19 @@ private:
     // Reads the work path with the reader of the kind, unless the active reader read that very file.
     bool readFile( int32_t kind );
     void noteAttributes();
-    // Cells of every point (for the cell-to-point average), built once per data set.
-    void buildPointCells();
-    double cellAverage( const double* cell_values, int ncomp, int c, int64_t point ) const;
+    void buildCellView();
+    // Marks the points that the cells of the element type (every cell for -1) use: 0, or 255 with a
+    // record of the first cell that names a point outside the data set.
+    int32_t markUsedPoints( int32_t element_type, std::vector<char>& used );
+    void copyPoints( float* xyz, int64_t npoints ) const;
+    const CellView& cells()
+    {
+        this->buildCellView();
+        return m_cells;
+    }
+    // The cell array averaged onto the points: per point and component the mean over the cells that
+    // use the point.
+    std::vector<double> cellMeans( vtkDataArray* a );
     bool valuesFit( const FilterArray<float>* values, int32_t veclen ) const;
     // The per-component ranges of the array into the step's slots from first_kind on.
     void storeRanges( vtkDataArray* a, int32_t first_kind );
@@ -84,8 +106,8 @@ private:
     int32_t m_cell_array_count = 0, m_cell_component_count = 0;
     int64_t m_cell_tuple_count = 0;
     int64_t m_step = 0; // the step of the data set read last
-    std::vector<int64_t> m_point_cell_start; // npoints + 1 entries, empty until built
-    std::vector<int64_t> m_point_cells;
+    CellView m_cells;
+    std::vector<int64_t> m_point_cell_count; // cells of each point, empty until needed
 };
 
 } // end of namespace filter
