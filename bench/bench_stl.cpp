@@ -1,7 +1,8 @@
 // Reading a 1,000,000-facet STL surface, binary and text, into the filter's triangle model, beside
 // VTK's STL reader (merging off, so it keeps three points per facet too) on the same files in the
 // same run. Prints MB/s of both and their ratio (the goal is at least 2). Files are written once into
-// a temporary directory and read warm; each figure is the best of a few runs.
+// a temporary directory and read warm. The two readers take turns, run after run, so that a change
+// in the machine's load falls on both; the figures are medians, the ratio the median of the pairs.
 #include "filter/model/GlimFilterInfo.h"
 #include "filter/stl/FilterIoStl.h"
 
@@ -28,7 +29,7 @@ namespace
 namespace fs = std::filesystem;
 
 const int64_t Facets = 1000000;
-const int Repeats = 3;
+const int Repeats = 7;
 
 std::vector<float> MakeCorners()
 {
@@ -80,39 +81,59 @@ void WriteText( const std::string& path, const std::vector<float>& corners )
     if ( std::fclose( f ) != 0 ) std::abort();
 }
 
-double BestSeconds( const std::function<void()>& run )
+double Seconds( const std::function<void()>& run )
 {
-    double best = 1e30;
-    for ( int r = 0; r < Repeats; ++r )
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        best = std::min( best, std::chrono::duration<double>( std::chrono::steady_clock::now() - t0 ).count() );
-    }
-    return best;
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>( std::chrono::steady_clock::now() - t0 ).count();
+}
+
+double Median( std::vector<double> v )
+{
+    std::sort( v.begin(), v.end() );
+    return v[v.size() / 2];
 }
 
 void Compare( const char* form, const std::string& dir, const std::string& name, int32_t format )
 {
     const std::string path = dir + "/" + name;
     const double mb = static_cast<double>( fs::file_size( path ) ) / 1e6;
-    const double ours = BestSeconds( [&] {
+    const auto ours = [&] {
         glim::filter::GlimFilterInfo info;
         info.param->in_dir = dir;
         info.param->geom_file = name;
         info.param->input_format = format;
         if ( glim::filter::ReadStlGeometry( info ) != 0 || info.m_nelements != Facets ) std::abort();
-    } );
-    const double theirs = BestSeconds( [&] {
+    };
+    const auto theirs = [&] {
         vtkNew<vtkSTLReader> reader;
         reader->SetFileName( path.c_str() );
         reader->MergingOff();
         reader->ScalarTagsOff();
         reader->Update();
         if ( reader->GetOutput()->GetNumberOfCells() != Facets ) std::abort();
-    } );
+    };
+    std::vector<double> a, b, ratio;
+    for ( int r = 0; r < Repeats; ++r )
+    {
+        // Who goes first alternates.
+        double t_ours, t_theirs;
+        if ( r % 2 == 0 )
+        {
+            t_ours = Seconds( ours );
+            t_theirs = Seconds( theirs );
+        }
+        else
+        {
+            t_theirs = Seconds( theirs );
+            t_ours = Seconds( ours );
+        }
+        a.push_back( t_ours );
+        b.push_back( t_theirs );
+        ratio.push_back( t_theirs / t_ours );
+    }
     std::printf( "%-7s %8.1f MB  filter %9.1f MB/s  vtkSTLReader %9.1f MB/s  ratio %5.2f (goal >= 2)\n", form, mb,
-                 mb / ours, mb / theirs, theirs / ours );
+                 mb / Median( a ), mb / Median( b ), Median( ratio ) );
 }
 
 } // namespace
@@ -132,7 +153,7 @@ int main( int argc, char** argv )
         WriteBinary( dir + "/surface_binary.stl", corners );
         WriteText( dir + "/surface_text.stl", corners );
     }
-    std::printf( "%lld facets, best of %d runs each\n", static_cast<long long>( Facets ), Repeats );
+    std::printf( "%lld facets, medians of %d runs each\n", static_cast<long long>( Facets ), Repeats );
     if ( only.empty() || only == "binary" )
         Compare( "binary", dir, "surface_binary.stl", glim::filter::FilterParam::StlBinaryInput );
     if ( only.empty() || only == "text" ) Compare( "text", dir, "surface_text.stl", glim::filter::FilterParam::StlAsciiInput );

@@ -189,14 +189,59 @@ FacetResult ReadFacet( LineReader& lines, float* coords, int64_t facet )
     return FacetResult::Failed;
 }
 
-bool AllFinite( const float* values, size_t n )
-{
-    bool finite = true;
-    for ( size_t i = 0; i < n; ++i ) finite &= std::isfinite( values[i] );
-    return finite;
-}
-
 } // namespace
+
+bool FilterIoStl::Box::add( const float* xyz, int64_t n )
+{
+    if ( n <= 0 ) return true;
+    if ( nodes == 0 )
+    {
+        for ( int a = 0; a < 3; ++a ) lo[a] = hi[a] = xyz[a];
+    }
+    // Four nodes a round in three vectors of four lanes, lane j of vector c keeping axis (4c + j) mod
+    // 3: a scalar walk would cost as much as reading the file. c - c is 0 for every finite number and
+    // NaN for infinities and NaN.
+    typedef float Lanes __attribute__( ( vector_size( 16 ) ) );
+    typedef int32_t Mask __attribute__( ( vector_size( 16 ) ) );
+    Lanes l[3], h[3];
+    for ( int c = 0; c < 3; ++c )
+        for ( int j = 0; j < 4; ++j )
+        {
+            l[c][j] = lo[( 4 * c + j ) % 3];
+            h[c][j] = hi[( 4 * c + j ) % 3];
+        }
+    Mask finite = { -1, -1, -1, -1 };
+    const int64_t total = 3 * n;
+    int64_t i = 0;
+    for ( ; i + 12 <= total; i += 12 )
+    {
+        for ( int c = 0; c < 3; ++c )
+        {
+            Lanes v;
+            std::memcpy( &v, xyz + i + 4 * c, sizeof v );
+            finite &= ( v - v ) == 0.0f;
+            l[c] = v < l[c] ? v : l[c];
+            h[c] = v > h[c] ? v : h[c];
+        }
+    }
+    bool all_finite = ( finite[0] & finite[1] & finite[2] & finite[3] ) != 0;
+    for ( int c = 0; c < 3; ++c )
+        for ( int j = 0; j < 4; ++j )
+        {
+            const int a = ( 4 * c + j ) % 3;
+            lo[a] = std::min( lo[a], l[c][j] );
+            hi[a] = std::max( hi[a], h[c][j] );
+        }
+    for ( int a = 0; i < total; ++i, a = ( a + 1 ) % 3 )
+    {
+        const float v = xyz[i];
+        all_finite &= ( v - v ) == 0.0f;
+        lo[a] = v < lo[a] ? v : lo[a];
+        hi[a] = v > hi[a] ? v : hi[a];
+    }
+    nodes += n;
+    return all_finite;
+}
 
 float StlNodeValue()
 {
@@ -230,6 +275,7 @@ int32_t FilterIoStl::stl_ascii_read_geom()
         if ( code == FacetLine ) ++counted;
     }
     facet_count = 0;
+    m_box = Box();
     if ( counted == 0 || counted > FacetLimit )
     {
         if ( counted == 0 ) GLIM_FILTER_LOG( FilterLogger::Error, "ERROR: The STL file holds no facet: %s\n", path.c_str() );
@@ -283,6 +329,7 @@ int32_t FilterIoStl::stl_ascii_read_geom()
                      static_cast<long long>( counted ) );
     // Only the facets read are kept, so counts never run past the coordinates.
     if ( read < counted ) info->m_coords.resize( 9 * read );
+    m_box.add( info->m_coords.get(), 3 * read );
     facet_count = static_cast<int32_t>( read );
     return 0;
 }
@@ -299,6 +346,7 @@ int32_t FilterIoStl::stl_bin_read_geom()
         return 255;
     }
     facet_count = 0;
+    m_box = Box();
     const int64_t size = static_cast<int64_t>( status.st_size );
     unsigned char head[84];
     if ( size < 84 || std::fread( head, 1, sizeof head, file.get() ) != sizeof head )
@@ -348,7 +396,7 @@ int32_t FilterIoStl::stl_bin_read_geom()
             uint32_t* words = reinterpret_cast<uint32_t*>( out );
             for ( int64_t i = 0; i < 9 * facets; ++i ) words[i] = __builtin_bswap32( words[i] );
         }
-        if ( !AllFinite( out, static_cast<size_t>( 9 * facets ) ) )
+        if ( !m_box.add( out, 3 * facets ) )
         {
             GLIM_FILTER_LOG( FilterLogger::Error, "The STL binary file holds a coordinate that is not a finite number: %s\n",
                              path.c_str() );
@@ -391,22 +439,16 @@ int32_t FilterIoStl::setup_stl_geom()
         GLIM_FILTER_LOG( FilterLogger::Error, "can not allocate memory for m_ids in function setup_stl_geom .\n" );
         return 255;
     }
-    const float* coords = info->m_coords.get();
-    float lo[3] = { coords[0], coords[1], coords[2] };
-    float hi[3] = { coords[0], coords[1], coords[2] };
-    for ( int64_t i = 1; i < nnodes; ++i )
+    // The reads widen the box as they go; coordinates placed by anyone else are walked here.
+    if ( m_box.nodes != nnodes )
     {
-        for ( int axis = 0; axis < 3; ++axis )
-        {
-            const float c = coords[3 * i + axis];
-            lo[axis] = c < lo[axis] ? c : lo[axis];
-            hi[axis] = c > hi[axis] ? c : hi[axis];
-        }
+        m_box = Box();
+        m_box.add( info->m_coords.get(), nnodes );
     }
     for ( int axis = 0; axis < 3; ++axis )
     {
-        info->m_min[axis] = lo[axis];
-        info->m_max[axis] = hi[axis];
+        info->m_min[axis] = m_box.lo[axis];
+        info->m_max[axis] = m_box.hi[axis];
     }
     int32_t* ids = info->m_ids.get();
     for ( int64_t i = 0; i < nnodes; ++i ) ids[i] = static_cast<int32_t>( i + 1 );

@@ -41,8 +41,20 @@ public:
     // Most facets a model can hold: node numbers 1 .. 3n are 32-bit.
     static constexpr int64_t FacetLimit = INT32_MAX / 3;
 
+    // The box of the nodes read so far, widened as they are read, so that setting up the triangles
+    // needs no second pass over the coordinates.
+    struct Box
+    {
+        float lo[3] = { 0, 0, 0 };
+        float hi[3] = { 0, 0, 0 };
+        int64_t nodes = 0;
+        // Widens the box by n nodes (x, y, z each); false when a coordinate is not a finite number.
+        bool add( const float* xyz, int64_t n );
+    };
+
 private:
     bool ready() const { return info && info->param; }
+    Box m_box;
 };
 
 // The value of every node of STL input in every step: the smallest positive normal float.

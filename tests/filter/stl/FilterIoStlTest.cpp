@@ -302,6 +302,15 @@ TEST_F( FilterIoStlTest, MissingFilesAndModelsFail )
     // Nothing read: nothing to build triangles from.
     EXPECT_EQ( stl.setup_stl_geom(), 255 );
 
+    // Facets placed by the caller rather than read: the box is taken from the coordinates.
+    const float facet[9] = { 3, -1, 2, -4, 5, 0.5f, 1, 1, 9 };
+    ASSERT_TRUE( info.m_coords.allocate( 9 ) );
+    std::memcpy( info.m_coords.get(), facet, sizeof facet );
+    stl.facet_count = 1;
+    ASSERT_EQ( stl.setup_stl_geom(), 0 );
+    EXPECT_EQ( info.m_min, ( std::array<float, 3>{ { -4, -1, 0.5f } } ) );
+    EXPECT_EQ( info.m_max, ( std::array<float, 3>{ { 3, 5, 9 } } ) );
+
     FilterIoStl none( nullptr );
     EXPECT_EQ( none.stl_ascii_read_geom(), 255 );
     EXPECT_EQ( none.stl_bin_read_geom(), 255 );
