@@ -13,7 +13,8 @@
 namespace app_test
 {
 
-// A data set on disk for batch runs: subvolume i is the cube [i, i + 1] x [0, 1] x [0, 1] cut into
+// A data set on disk for batch runs: subvolume i is the cube [o + i, o + i + 1] x [0, 1] x [0, 1]
+// (o the origin) cut into
 // n^3 small cubes of six tetrahedra; the one value q1 equals x at every node, in every step. Written
 // as "<name>.gvi" with one split QIVML file per subvolume and step (inline arrays).
 struct BatchDataSet
@@ -22,6 +23,7 @@ struct BatchDataSet
     int32_t startStep = 0;
     int32_t endStep = 1;
     int n = 3;
+    float origin = 0;
 
     typedef std::array<float, 3> Point;
 
@@ -40,7 +42,7 @@ struct BatchDataSet
         for ( int k = 0; k < m; ++k )
             for ( int j = 0; j < m; ++j )
                 for ( int i = 0; i < m; ++i )
-                    nodes.push_back( { s + float( i ) / n, float( j ) / n, float( k ) / n } );
+                    nodes.push_back( { origin + s + float( i ) / n, float( j ) / n, float( k ) / n } );
         static const int Kuhn[6][4] = { { 0, 1, 3, 7 }, { 0, 1, 5, 7 }, { 0, 2, 3, 7 },
                                         { 0, 2, 6, 7 }, { 0, 4, 5, 7 }, { 0, 4, 6, 7 } };
         for ( int k = 0; k < n; ++k )
@@ -97,14 +99,14 @@ struct BatchDataSet
         g.startStep = startStep;
         g.endStep = endStep;
         g.subvolumes = subvolumes;
-        const float box[6] = { 0, 0, 0, float( subvolumes ), 1, 1 };
+        const float box[6] = { origin, 0, 0, origin + subvolumes, 1, 1 };
         std::copy( box, box + 6, g.box );
         g.subvolumeNodes.assign( subvolumes, m * m * m );
         g.subvolumeElements.assign( subvolumes, 6 * n * n * n );
         g.subvolumeBoxes.clear();
-        for ( int32_t s = 0; s < subvolumes; ++s ) g.subvolumeBoxes.push_back( { float( s ), 0, 0, float( s + 1 ), 1, 1 } );
+        for ( int32_t s = 0; s < subvolumes; ++s ) g.subvolumeBoxes.push_back( { origin + s, 0, 0, origin + s + 1, 1, 1 } );
         g.ranges.clear();
-        for ( int32_t t = startStep; t <= endStep; ++t ) g.ranges.push_back( { 0.0f, float( subvolumes ) } );
+        for ( int32_t t = startStep; t <= endStep; ++t ) g.ranges.push_back( { origin, origin + subvolumes } );
         return g.bytes();
     }
 

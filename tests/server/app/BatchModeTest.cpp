@@ -251,6 +251,39 @@ TEST_F( BatchModeTest, DivideWritesEverySubvolumeOnItsOwn )
     }
 }
 
+// A list of two information files: jobs are numbered over the whole data set, each subvolume is
+// read from its own file's split files through that file's slot.
+TEST_F( BatchModeTest, ListOfInformationFilesNumbersSubvolumesOverTheDataSet )
+{
+    app_test::BatchDataSet first;
+    first.subvolumes = 2;
+    first.endStep = 0;
+    app_test::BatchDataSet second = first;
+    second.subvolumes = 1;
+    second.origin = 2;
+    first.write( m_dir / "data", "a" );
+    second.write( m_dir / "data", "b" );
+    write( "data/all.gvl", "#GLIM GVI FILES\ndata/a.gvi\ndata/b.gvi\n" );
+    write( "p.param", "PARTICLE_LIMIT=20000\n" + TransferFunctionKeys() );
+    std::filesystem::create_directories( m_dir / "out" );
+    const app_test::ChildResult r = run( { "-B", "-Bd", "-vin", "data/all.gvl", "-pa", "p.param", "-pout", "out/run" } );
+    ASSERT_EQ( r.status, 0 ) << r.err;
+    EXPECT_NE( r.out.find( " time step = 1 subvolume division = 3\n" ), std::string::npos ) << r.out;
+    const std::vector<std::string> prefixes = { "run_00000_0000001_0000003", "run_00000_0000002_0000003",
+                                                "run_00000_0000003_0000003" };
+    std::vector<std::string> want = SetFiles( prefixes );
+    want.push_back( "run_gvi_coords_minmax.txt" );
+    std::sort( want.begin(), want.end() );
+    EXPECT_EQ( Names( m_dir / "out" ), want );
+    for ( size_t i = 0; i < prefixes.size(); ++i )
+    {
+        SCOPED_TRACE( prefixes[i] );
+        const ParticleSet set = ReadSet( m_dir / "out" / prefixes[i] );
+        EXPECT_GT( set.n, 0u );
+        ExpectParticlesOfTheRamp( set, float( i ), float( i + 1 ) );
+    }
+}
+
 // Without -pout the sets go into the working directory, named from the step part on, and no box
 // file is written.
 TEST_F( BatchModeTest, DefaultOutputIsTheWorkingDirectory )
