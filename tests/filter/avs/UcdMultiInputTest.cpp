@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -229,4 +230,94 @@ TEST_F( UcdMultiInputTest, TheConversionGivesOneResultPerTypeInAscendingCode )
             }
         }
     }
+}
+
+namespace
+{
+
+// A list of steps 1 and 2 (cycle "data") over 14 nodes with a tetrahedron and an element of `kind`;
+// step 2 holds `step2_nodes` node value lines.
+std::string TwoTypeList( const std::string& kind, int kind_nodes, int step2_nodes )
+{
+    std::ostringstream list;
+    list << "2\ndata\nstep1\n14 2 1 0 0\n";
+    for ( int n = 1; n <= 14; ++n ) list << n << " " << n * 0.5 << " " << ( n % 3 ) << " " << ( n % 5 ) << "\n";
+    list << "1 0 tet 1 2 3 4\n2 0 " << kind;
+    for ( int k = 1; k <= kind_nodes; ++k ) list << " " << k + 1;
+    list << "\n";
+    for ( int step = 1; step <= 2; ++step )
+    {
+        if ( step == 2 ) list << "step2\n";
+        list << "1 0\n1 1\ntemp, K\n";
+        for ( int n = 1; n <= ( step == 2 ? step2_nodes : 14 ); ++n ) list << n << " " << n + step << "\n";
+    }
+    return list.str();
+}
+
+} // namespace
+
+// What cannot be split or read ends the conversion with the records that say so; the results of the
+// types before it stay with the caller.
+TEST_F( UcdMultiInputTest, ATypeThatCannotBeSplitOrAStepThatCannotBeReadEndsTheConversion )
+{
+    const struct
+    {
+        const char* name;
+        std::string list;
+        size_t results;
+        std::vector<std::string> records;
+    } cases[] = {
+        { "quadratic pyramids", TwoTypeList( "pyr2", 13, 14 ), 1,
+          { "Unkown element type : 12\n", "write_ucdbin error.\n", "read unstructure multi error.[element_type_num=12]\n" } },
+        { "a step shorter than the geometry", TwoTypeList( "hex", 8, 10 ), 0,
+          { "read_ucdbin_data error.\n", "read unstructure multi error.[element_type_num=4]\n" } },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE( c.name );
+        std::filesystem::remove( this->path( "error.0000" ) );
+        this->write( "list.inp", c.list );
+        const std::string param = this->write(
+            "list.param", "in_dir=" + m_dir + "\nucd_inp=list.inp\nstart_step=1\nend_step=2\nmulti_element_type=1\n" );
+        GlimFilter filter;
+        filter.info->param->division_type = 1;
+        EXPECT_EQ( filter.loadGlimFilter( param.c_str() ), 255 );
+        EXPECT_EQ( filter.results.size(), c.results );
+        for ( const std::string& record : c.records )
+            EXPECT_NE( this->errorLog().find( record ), std::string::npos ) << record << this->errorLog();
+    }
+}
+
+// Binary files take the same road: hexahedra and tetrahedra sharing their corners split into two
+// types, the tetrahedra keeping only the nodes they use.
+TEST_F( UcdMultiInputTest, BinaryFilesOfTwoTypesSplitByType )
+{
+    GlimFilterInfo info;
+    info.param->in_dir = std::string( GLIM_TEST_DATA_DIR ) + "/filter_ucd/mixed";
+    info.param->in_prefix = "ucd";
+    info.param->in_suffix = ".bin";
+    info.param->format = "%05d";
+    info.param->start_step = info.param->end_step = 1;
+    info.param->mult_element_type = 1;
+    info.m_multi_element = 1;
+    info.m_nodes_per_type = UcdNodesPerType;
+    FilterIoAvs avs( &info );
+    ASSERT_EQ( avs.read_elementtypes(), 0 ) << this->errorLog();
+    // Ten tetrahedra on the bottom layer's 12 nodes and 5 top corners; five hexahedra on all 24 nodes.
+    const struct
+    {
+        int code;
+        int64_t elements, nodes;
+    } types[] = { { 4, 10, 17 }, { 7, 5, 24 } };
+    for ( const auto& t : types )
+    {
+        SCOPED_TRACE( t.code );
+        EXPECT_EQ( info.m_nodes_per_multivolume[t.code], t.nodes );
+        ASSERT_EQ( avs.read_unstructure_multi( t.code ), 0 ) << this->errorLog();
+        EXPECT_EQ( info.m_nnodes, t.nodes );
+        EXPECT_EQ( info.m_nelements, t.elements );
+        for ( int64_t i = 0; i < info.m_connectsize; ++i )
+            ASSERT_TRUE( info.m_connections[i] >= 1 && info.m_connections[i] <= uint32_t( t.nodes ) );
+    }
+    EXPECT_EQ( info.m_multivolume_nodes.size(), 41u );
 }
