@@ -88,7 +88,8 @@ bool ReadSection( UcdBinaryFile& file, Section& section, const char* what, const
             d.nullflag = 1;
             d.nulldata = SparseNullValue;
         }
-        if ( d.veclen < 1 || d.veclen > INT32_MAX - section.nkinds )
+        // A file holds at least a byte for every kind it describes (sparse sections may name no entry).
+        if ( d.veclen < 1 || d.veclen > INT32_MAX - section.nkinds || section.nkinds + d.veclen > file.size() )
         {
             GLIM_FILTER_LOG( FilterLogger::Error, "A component of the %s of %s has the vector length %d.\n", what,
                              path.c_str(), d.veclen );
