@@ -30,12 +30,19 @@ public:
         return *this;
     }
 
+    // A path the gate refuses is not opened, as if it were not there.
     bool open( const std::string& path, const char* mode )
     {
         this->close();
+        if ( OpenGate() && !OpenGate()( path ) ) return false;
         m_file = std::fopen( path.c_str(), mode );
         return m_file != nullptr;
     }
+
+    // Decides which input files any reader may open: a program that serves outside requests
+    // confines them to its data directory. None means every file.
+    typedef bool ( *Gate )( const std::string& path );
+    static void SetOpenGate( Gate gate ) { OpenGate() = gate; }
 
     void close()
     {
@@ -47,6 +54,12 @@ public:
     explicit operator bool() const { return m_file != nullptr; }
 
 private:
+    static Gate& OpenGate()
+    {
+        static Gate gate = nullptr;
+        return gate;
+    }
+
     std::FILE* m_file = nullptr;
 };
 

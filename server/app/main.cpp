@@ -5,6 +5,7 @@
 #include "server/app/Server.h"
 #include "server/app/ServerLoop.h"
 #include "server/data/FilterInformationList.h"
+#include "server/data/GlimFilterInformationList.h"
 #include "server/synthesizer/TransferFunctionSynthesizerCreator.h"
 
 #include <cstdio>
@@ -22,7 +23,7 @@ int main( int argc, char** argv )
 
     TransferFunctionSynthesizerCreator creator;
     qiv::Camera batch_camera;
-    Server server( &argument );
+    Server server( &argument, &GlimFilterInformationList::Make );
     std::unique_ptr<FilterInformationList> list;
     GeneratorSlots slots;
 

@@ -20,14 +20,6 @@ bool EndsWithGvi( const std::string& text )
     return text.size() >= 3 && text.compare( text.size() - 3, 3, "gvi" ) == 0;
 }
 
-// One line without its line feed and a carriage return before it.
-bool ReadLine( std::istream& in, std::string& line )
-{
-    if ( !std::getline( in, line ) ) return false;
-    if ( !line.empty() && line.back() == '\r' ) line.pop_back();
-    return true;
-}
-
 // Totals of large data sets stay at the largest int32 instead of wrapping.
 int32_t Sum( int32_t a, int32_t b )
 {
@@ -60,24 +52,39 @@ int FilterInformationList::load( const std::string& path )
 
     std::ifstream in( path );
     std::string line;
-    if ( !in || !ReadLine( in, line ) || line != ListHeader ) return -1;
-    std::error_code error;
-    const std::string directory = fs::absolute( fs::path( path ), error ).parent_path().string();
-    while ( ReadLine( in, line ) )
+    if ( !in || !ReadListLine( in, line ) || line != ListHeader ) return -1;
+    const std::string directory = ListDirectory( path );
+    while ( ReadListLine( in, line ) )
     {
         if ( line.size() < 4 || !EndsWithGvi( line ) ) continue;
-        std::string filePath = line;
-        if ( !DataRoot::IsServableFile( filePath ) )
-        {
-            filePath = directory + "/" + line;
-            if ( !DataRoot::IsServableFile( filePath ) ) continue;
-        }
+        const std::string filePath = ListEntry( directory, line );
+        if ( filePath.empty() ) continue;
         std::unique_ptr<FilterInformationFile> file( new FilterInformationFile() );
         if ( file->read( filePath ) != 0 ) continue;
         m_files.push_back( std::move( file ) );
     }
     this->mergeTotals();
     return static_cast<int>( m_files.size() );
+}
+
+bool FilterInformationList::ReadListLine( std::istream& in, std::string& line )
+{
+    if ( !std::getline( in, line ) ) return false;
+    if ( !line.empty() && line.back() == '\r' ) line.pop_back();
+    return true;
+}
+
+std::string FilterInformationList::ListDirectory( const std::string& list_path )
+{
+    std::error_code error;
+    return fs::absolute( fs::path( list_path ), error ).parent_path().string();
+}
+
+std::string FilterInformationList::ListEntry( const std::string& list_directory, const std::string& line )
+{
+    if ( DataRoot::IsServableFile( line ) ) return line;
+    const std::string beside = list_directory + "/" + line;
+    return DataRoot::IsServableFile( beside ) ? beside : std::string();
 }
 
 void FilterInformationList::clear()

@@ -4,6 +4,7 @@
 #include "server/data/FilterInformationFile.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,14 @@ protected:
     // Sets every total from the files, in file order: the first file's totals, the others merged in,
     // then the component ranges. Derived lists that fill the files their own way share it.
     void mergeTotals();
+
+    // Reading list files: one line without its line feed and a carriage return before it.
+    static bool ReadListLine( std::istream& in, std::string& line );
+    // The absolute directory of a list file.
+    static std::string ListDirectory( const std::string& list_path );
+    // The file a list line names: the line as it stands, else the line beside the list file; empty
+    // when neither is a servable file.
+    static std::string ListEntry( const std::string& list_directory, const std::string& line );
 
     Files m_files;
     int32_t m_nodeCount;

@@ -5,6 +5,7 @@
 #include "server/data/AggregateTypeSubvolume.h"
 #include "server/data/DataRoot.h"
 #include "server/data/ElementTypes.h"
+#include "server/data/GlimObjectUnstructuredVolume.h"
 #include "server/data/SPLITTypeSubvolume.h"
 #include "server/data/StepAggregateTypeSubvolume.h"
 #include "server/data/SubvolumeDataFile.h"
@@ -74,6 +75,20 @@ UnstructuredVolumeImporter::UnstructuredVolumeImporter( const std::string& base,
         return;
     }
     this->importAggregate( *reader );
+    this->finish();
+}
+
+UnstructuredVolumeImporter::UnstructuredVolumeImporter( const GlimFilterInformationFile* file, int step, int subvolume )
+{
+    if ( !file ) return;
+    const GlimObjectUnstructuredVolume reader( file, step, subvolume );
+    if ( !reader.failure().empty() )
+    {
+        this->fail( QIV_MESSAGE_SITE, "Cannot import subvolume %d of step %d from the filter: %s.", subvolume, step,
+                    reader.failure().c_str() );
+        return;
+    }
+    this->importQIVMLForm( reader );
     this->finish();
 }
 

@@ -7,6 +7,8 @@
 
 #include <string>
 
+class GlimFilterInformationFile;
+
 namespace qiv
 {
 class AggregateSubvolumeBase;
@@ -31,9 +33,12 @@ public:
     explicit UnstructuredVolumeImporter( const std::string& filename );
     // Subvolume (from 0, within its information file) of the step (the step number itself) from the
     // aggregate (file type 1) or step-aggregate (2) files of the base path: the ".gvi" path without
-    // its extension. The filter-backed source comes through a reader of the QIVML form and is
-    // imported with importQIVMLForm.
+    // its extension.
     UnstructuredVolumeImporter( const std::string& base, int file_type, int step, int subvolume );
+    // Subvolume (within the file) of the step from the conversion filter's memory held by a
+    // filter-backed information file; a null file imports nothing and is no failure. Values the
+    // result cannot deliver fail the import.
+    UnstructuredVolumeImporter( const GlimFilterInformationFile* file, int step, int subvolume );
     // An empty importer, for exec.
     UnstructuredVolumeImporter();
 

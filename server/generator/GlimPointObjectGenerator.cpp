@@ -1,8 +1,11 @@
 #include "server/generator/GlimPointObjectGenerator.h"
 
 #include "server/data/FilterInformationFile.h"
+#include "server/data/GlimFilterInformationFile.h"
+#include "server/data/UnstructuredVolumeImporter.h"
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace glim
@@ -34,10 +37,14 @@ void GlimPointObjectGenerator::generate( const Argument& argument, const qiv::Ca
     }
 }
 
-UnstructuredVolumeObject* GlimPointObjectGenerator::importFromFilter( const FilterInformationFile&, int, int )
+UnstructuredVolumeObject* GlimPointObjectGenerator::importFromFilter( const FilterInformationFile& file, int time_step,
+                                                                     int subvolume )
 {
-    // No information file holds a conversion filter in this build.
-    return nullptr;
+    const GlimFilterInformationFile* filter_file = dynamic_cast<const GlimFilterInformationFile*>( &file );
+    if ( !filter_file || !filter_file->getFilter() ) return nullptr;
+    std::unique_ptr<UnstructuredVolumeImporter> importer( new UnstructuredVolumeImporter( filter_file, time_step, subvolume ) );
+    importer->requireSuccess();
+    return importer.release();
 }
 
 } // end of namespace glim

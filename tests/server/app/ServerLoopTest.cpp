@@ -229,11 +229,11 @@ TEST_F( ServerLoopTest, LoadsThatFindNothingFailAndTheNextLoadIsServed )
         // Nothing is loaded now: particles are refused too.
         ExpectFailure( v->ask( ViewerRequest::GenerateHeld( 3 ) ) );
     }
-    // A filter parameter file that exists is refused by this build, inside the root or not.
+    // A filter parameter file whose input cannot be converted loads nothing; one outside the root is
+    // not even converted.
     server.write( "root/set.param", "in_dir=.\n" );
     ExpectFailure( v->ask( ViewerRequest::Load( "root/good.gvi", "root/set.param" ) ) );
-    EXPECT_NE( std::string::npos, server.err().find( "Error: filter parameter files cannot be read by this build.\n"
-                                                     "Error: parameter file (root/set.param)  doesn't exist\n" ) );
+    EXPECT_NE( std::string::npos, server.err().find( "Error: parameter file (root/set.param)  doesn't exist\n" ) );
     ExpectFailure( v->ask( ViewerRequest::Load( "root/good.gvi", outside ) ) );
     EXPECT_NE( std::string::npos, server.err().find( "Error: parameter file (" + outside + ")  doesn't exist\n" ) );
 
@@ -245,7 +245,6 @@ TEST_F( ServerLoopTest, LoadsThatFindNothingFailAndTheNextLoadIsServed )
     terminate( server, *v );
     // A failed load has no timing line.
     EXPECT_EQ( cases.size() + 2, Count( server.out(), "SERVER-LOOP[" ) );
-    EXPECT_EQ( 1u, Count( server.err(), "cannot be read by this build" ) );
 }
 
 namespace
