@@ -2,6 +2,7 @@
 
 #include "server/app/Argument.h"
 #include "server/data/FilterInformationFile.h"
+#include "server/data/GlimFilterInformationFile.h"
 #include "server/data/SubvolumeFileNames.h"
 #include "server/data/UnstructuredVolumeImporter.h"
 #include "server/generator/GlimPointObjectGenerator.h"
@@ -87,11 +88,13 @@ glim::UnstructuredVolumeObject* createSubvolumeImporter( const FilterInformation
     glim::UnstructuredVolumeImporter* importer = nullptr;
     if ( file.hasFilter() )
     {
-        // The filter's memory is read through the filter-backed information file, which this build
-        // does not have yet: such a file yields no volume.
-        return nullptr;
+        // The filter's memory is read through the filter-backed information file; a file that only
+        // says it holds a filter yields no volume.
+        const GlimFilterInformationFile* filter_file = dynamic_cast<const GlimFilterInformationFile*>( &file );
+        if ( !filter_file ) return nullptr;
+        importer = new glim::UnstructuredVolumeImporter( filter_file, step, local );
     }
-    if ( file.fileType() == 1 || file.fileType() == 2 )
+    else if ( file.fileType() == 1 || file.fileType() == 2 )
     {
         importer = new glim::UnstructuredVolumeImporter( glim::SubvolumeFileNames::BasePath( file.path() ),
                                                          file.fileType(), step, local );

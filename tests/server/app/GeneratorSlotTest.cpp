@@ -74,7 +74,7 @@ TEST_F( GeneratorSlotTest, TheFirstFileChoosesTheGenerator )
         plain.setFileType( type );
         EXPECT_TRUE( GeneratorSlot::ReadsSubvolumeFiles( plain ) );
     }
-    // No conversion filter behind a filter-backed file in this build: no volume.
+    // No conversion filter behind a file that only says it is filter-backed: no volume.
     EXPECT_EQ( nullptr, createSubvolumeImporter( filtered, 0, 0 ) );
 }
 
