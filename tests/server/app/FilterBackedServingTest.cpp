@@ -1,0 +1,240 @@
+#include "tests/server/app/RunningServer.h"
+#include "tests/server/app/TetDataSet.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using app_test::RunningServer;
+using app_test::TetDataSet;
+using app_test::Viewer;
+using viewer::Reply;
+using viewer::ViewerRequest;
+
+// Exact particle sequences: the serial samplers.
+std::string SerialProgram()
+{
+    std::istringstream list( GLIM_SERVER_PROGRAMS );
+    std::string path;
+    while ( std::getline( list, path, ':' ) )
+        if ( path.size() >= 19 && path.compare( path.size() - 19, 19, "/glim_server_serial" ) == 0 ) return path;
+    return app_test::ServerProgram();
+}
+
+// One subvolume of eight tetrahedra over steps 1 and 2, written twice: as split QIVML files with
+// their information file, and as AVS UCD text steps with the filter parameter file that names them.
+struct TwoForms
+{
+    TetDataSet set;
+    std::string gvi, param;
+
+    TwoForms()
+    {
+        set.subvolumes = 1;
+        set.startStep = 1;
+        set.endStep = 2;
+    }
+
+    void write( const RunningServer& server )
+    {
+        gvi = set.write( server.path( "split" ), "tets" );
+        // The box the information file gives is the box of the coordinates, as the filter's is.
+        const std::vector<float> c = set.coords( 0 );
+        GviContent g = set.gvi( 0 );
+        for ( int a = 0; a < 3; ++a )
+        {
+            g.box[a] = g.box[a + 3] = c[size_t( a )];
+            for ( size_t i = 0; i < c.size(); i += 3 )
+            {
+                g.box[a] = std::min( g.box[a], c[i + size_t( a )] );
+                g.box[a + 3] = std::max( g.box[a + 3], c[i + size_t( a )] );
+            }
+        }
+        g.subvolumeBoxes = { std::vector<float>( g.box, g.box + 6 ) };
+        WriteTestFile( gvi, g.bytes() );
+
+        server.write( "ucd/tets.inp", ucd() );
+        param = server.write( "ucd/tets.param", "in_dir=" + server.path( "ucd" ) + "\nucd_inp=tets.inp\nstart_step=1\nend_step=2\n" );
+    }
+
+    std::string ucd() const
+    {
+        const std::vector<float> c = set.coords( 0 );
+        const size_t nodes = c.size() / 3;
+        std::string text = "# the tetrahedra, geometry and data in every step\n2\ndata_geom\n";
+        char line[160];
+        for ( int32_t step = set.startStep; step <= set.endStep; ++step )
+        {
+            std::snprintf( line, sizeof( line ), "step%d\n%zu %d 1 0 0\n", step, nodes, set.cellsPerSubvolume() );
+            text += line;
+            for ( size_t i = 0; i < nodes; ++i )
+            {
+                std::snprintf( line, sizeof( line ), "%zu %.9g %.9g %.9g\n", i + 1, c[3 * i], c[3 * i + 1], c[3 * i + 2] );
+                text += line;
+            }
+            for ( int32_t m = 0; m < set.cellsPerSubvolume(); ++m )
+            {
+                std::snprintf( line, sizeof( line ), "%d 0 tet %d %d %d %d\n", m + 1, 4 * m + 1, 4 * m + 2, 4 * m + 3, 4 * m + 4 );
+                text += line;
+            }
+            text += "1 0\n1 1\nvalue, real\n";
+            for ( size_t i = 0; i < nodes; ++i )
+            {
+                std::snprintf( line, sizeof( line ), "%zu %.9g\n", i + 1, double( TetDataSet::Value( step, c[3 * i] ) ) );
+                text += line;
+            }
+        }
+        return text;
+    }
+};
+
+void SetFunctions( ViewerRequest& r, float max )
+{
+    r.transferFunctions().clear();
+    r.addTableFunction( "A", "Ac", "Ao", 256, 0.0f, max );
+    r.variableExpressions() = { { "Ac", "q1" }, { "Ao", "q1" } };
+    r.setColorSynthesis( "A" );
+    r.setOpacitySynthesis( "A" );
+}
+
+void ExpectSameDescription( const Reply& split, const Reply& filter )
+{
+    EXPECT_EQ( 0, filter.code() );
+    EXPECT_EQ( split.subvolumeCount, filter.subvolumeCount );
+    EXPECT_EQ( split.timeStep, filter.timeStep );
+    EXPECT_EQ( split.startStep, filter.startStep );
+    EXPECT_EQ( split.endStep, filter.endStep );
+    EXPECT_EQ( split.stepCount, filter.stepCount );
+    for ( int a = 0; a < 3; ++a )
+    {
+        EXPECT_EQ( split.minCoord[a], filter.minCoord[a] ) << a;
+        EXPECT_EQ( split.maxCoord[a], filter.maxCoord[a] ) << a;
+    }
+    EXPECT_EQ( split.minValue, filter.minValue );
+    EXPECT_EQ( split.maxValue, filter.maxValue );
+    EXPECT_EQ( split.nodeCount, filter.nodeCount );
+    EXPECT_EQ( split.elementCount, filter.elementCount );
+    EXPECT_EQ( split.elementType, filter.elementType );
+    EXPECT_EQ( split.fileType, filter.fileType );
+    EXPECT_EQ( split.componentCount, filter.componentCount );
+}
+
+template <typename T>
+std::vector<T> Entries( const qiv::ValueArray<T>& a, int32_t count )
+{
+    return std::vector<T>( a.data(), a.data() + 3 * size_t( count ) );
+}
+
+// The particles of every subvolume reply of one generation request.
+struct Particles
+{
+    std::vector<int32_t> counts;
+    std::vector<float> coords, normals;
+    std::vector<unsigned char> colors;
+    int32_t level = 0, status = -1;
+};
+
+Particles Generate( Viewer& viewer, const std::string& input, char method, int32_t step, float max )
+{
+    Particles p;
+    ViewerRequest r = ViewerRequest::Generate( input, method, step, 1, 20000, 1.0f );
+    SetFunctions( r, max );
+    std::string error;
+    EXPECT_TRUE( viewer.send( r ) );
+    Reply header;
+    if ( !viewer.reply( header, &error, 60000 ) ) return ADD_FAILURE() << error, p;
+    for ( int32_t i = 0; i < header.subvolumeCount; ++i )
+    {
+        Reply s;
+        if ( !viewer.reply( s, &error, 60000 ) ) return ADD_FAILURE() << error, p;
+        p.counts.push_back( s.particleCount );
+        if ( s.particleCount <= 0 ) continue;
+        const auto c = Entries( s.coords, s.particleCount ), n = Entries( s.normals, s.particleCount );
+        const auto k = Entries( s.colors, s.particleCount );
+        p.coords.insert( p.coords.end(), c.begin(), c.end() );
+        p.normals.insert( p.normals.end(), n.begin(), n.end() );
+        p.colors.insert( p.colors.end(), k.begin(), k.end() );
+    }
+    Reply last;
+    if ( !viewer.reply( last, &error, 60000 ) ) return ADD_FAILURE() << error, p;
+    p.level = last.subpixelLevel;
+    p.status = last.serverStatus;
+    return p;
+}
+
+void ExpectSameParticles( const Particles& split, const Particles& filter )
+{
+    EXPECT_EQ( 0, split.status );
+    EXPECT_EQ( 0, filter.status );
+    ASSERT_EQ( split.counts, filter.counts );
+    ASSERT_GT( split.coords.size(), 0u );
+    EXPECT_EQ( split.level, filter.level );
+    EXPECT_TRUE( split.coords == filter.coords );
+    EXPECT_TRUE( split.normals == filter.normals );
+    EXPECT_TRUE( split.colors == filter.colors );
+}
+
+} // end of namespace
+
+TEST( FilterBackedServing, RawDataServeTheDescriptionAndParticlesOfTheSameMeshInSplitFiles )
+{
+    RunningServer server( "filter_backed" );
+    TwoForms data;
+    data.write( server );
+    // A list of parameter files, with carriage returns, that names the same one beside it.
+    const std::string list = server.write( "ucd/tets.gvl", "#GLIM FILTER FILES\r\ntets.param\r\n" );
+    ASSERT_TRUE( server.start( SerialProgram() ) );
+    std::unique_ptr<Viewer> viewer = server.connect();
+    ASSERT_TRUE( viewer->connected() );
+    const float max = data.set.maxValue( 2 );
+
+    ViewerRequest load = ViewerRequest::Load( data.gvi );
+    SetFunctions( load, max );
+    const Reply split = viewer->ask( load );
+    ASSERT_EQ( 0, split.code() );
+    std::vector<Particles> expected;
+    for ( int32_t step : { 1, 2 } )
+        for ( char method : { 'u', 'm' } ) expected.push_back( Generate( *viewer, data.gvi, method, step, max ) );
+
+    for ( const std::string& filter : { data.param, list } )
+    {
+        SCOPED_TRACE( filter );
+        ViewerRequest from_filter = ViewerRequest::Load( data.gvi, filter );
+        SetFunctions( from_filter, max );
+        ExpectSameDescription( split, viewer->ask( from_filter ) );
+        size_t i = 0;
+        for ( int32_t step : { 1, 2 } )
+            for ( char method : { 'u', 'm' } )
+            {
+                SCOPED_TRACE( std::string( 1, method ) + std::to_string( step ) );
+                ExpectSameParticles( expected[i++], Generate( *viewer, data.gvi, method, step, max ) );
+            }
+    }
+    EXPECT_EQ( 999, viewer->ask( ViewerRequest::Terminate() ).code() );
+    EXPECT_EQ( 0, server.waitExit() );
+}
+
+TEST( FilterBackedServing, InputFilesOutsideTheDataRootAreNotConverted )
+{
+    RunningServer server( "filter_backed_root" );
+    TwoForms data;
+    data.write( server );
+    // The parameter file sits inside the root, the files it names do not.
+    const std::string inside = server.write( "root/tets.param", "in_dir=" + server.path( "ucd" ) + "\nucd_inp=tets.inp\nstart_step=1\nend_step=2\n" );
+    server.setEnvironment( "GLIM_DATA_ROOT=" + server.path( "root" ) );
+    ASSERT_TRUE( server.start( app_test::ServerProgram() ) );
+    std::unique_ptr<Viewer> viewer = server.connect();
+    ASSERT_TRUE( viewer->connected() );
+    app_test::ExpectFailureReply( viewer->ask( ViewerRequest::Load( "", inside ) ) );
+    app_test::ExpectFailureReply( viewer->ask( ViewerRequest::Load( "", data.param ) ) );
+    EXPECT_EQ( 999, viewer->ask( ViewerRequest::Terminate() ).code() );
+    EXPECT_EQ( 0, server.waitExit() );
+}
