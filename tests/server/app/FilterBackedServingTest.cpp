@@ -182,44 +182,55 @@ void ExpectSameParticles( const Particles& split, const Particles& filter )
     EXPECT_TRUE( split.colors == filter.colors );
 }
 
+// What a viewer receives from a fresh server (the samplers' random sequence starts anew) that loads
+// the data set in one of its forms: the description, then particles of each step by two samplers.
+struct Served
+{
+    Reply description;
+    std::vector<Particles> particles;
+};
+
+Served Serve( const std::string& name, const std::string& filter )
+{
+    Served served;
+    RunningServer server( name );
+    TwoForms data;
+    data.write( server );
+    // A list of parameter files, with carriage returns, that names the one beside it.
+    server.write( "ucd/tets.gvl", "#GLIM FILTER FILES\r\ntets.param\r\n" );
+    if ( !server.start( SerialProgram() ) ) return ADD_FAILURE() << "no server", served;
+    std::unique_ptr<Viewer> viewer = server.connect();
+    if ( !viewer->connected() ) return ADD_FAILURE() << "no connection", served;
+    const float max = data.set.maxValue( 2 );
+    ViewerRequest load = ViewerRequest::Load( data.gvi, filter.empty() ? "" : server.path( filter ) );
+    SetFunctions( load, max );
+    served.description = viewer->ask( load );
+    EXPECT_EQ( 0, served.description.code() ) << server.err();
+    for ( int32_t step : { 1, 2 } )
+        for ( char method : { 'u', 'm' } ) served.particles.push_back( Generate( *viewer, data.gvi, method, step, max ) );
+    EXPECT_EQ( 999, viewer->ask( ViewerRequest::Terminate() ).code() );
+    EXPECT_EQ( 0, server.waitExit() );
+    return served;
+}
+
 } // end of namespace
 
 TEST( FilterBackedServing, RawDataServeTheDescriptionAndParticlesOfTheSameMeshInSplitFiles )
 {
-    RunningServer server( "filter_backed" );
-    TwoForms data;
-    data.write( server );
-    // A list of parameter files, with carriage returns, that names the same one beside it.
-    const std::string list = server.write( "ucd/tets.gvl", "#GLIM FILTER FILES\r\ntets.param\r\n" );
-    ASSERT_TRUE( server.start( SerialProgram() ) );
-    std::unique_ptr<Viewer> viewer = server.connect();
-    ASSERT_TRUE( viewer->connected() );
-    const float max = data.set.maxValue( 2 );
-
-    ViewerRequest load = ViewerRequest::Load( data.gvi );
-    SetFunctions( load, max );
-    const Reply split = viewer->ask( load );
-    ASSERT_EQ( 0, split.code() );
-    std::vector<Particles> expected;
-    for ( int32_t step : { 1, 2 } )
-        for ( char method : { 'u', 'm' } ) expected.push_back( Generate( *viewer, data.gvi, method, step, max ) );
-
-    for ( const std::string& filter : { data.param, list } )
+    const Served split = Serve( "filter_backed_split", "" );
+    ASSERT_EQ( 4u, split.particles.size() );
+    for ( const std::string& filter : { "ucd/tets.param", "ucd/tets.gvl" } )
     {
         SCOPED_TRACE( filter );
-        ViewerRequest from_filter = ViewerRequest::Load( data.gvi, filter );
-        SetFunctions( from_filter, max );
-        ExpectSameDescription( split, viewer->ask( from_filter ) );
-        size_t i = 0;
-        for ( int32_t step : { 1, 2 } )
-            for ( char method : { 'u', 'm' } )
-            {
-                SCOPED_TRACE( std::string( 1, method ) + std::to_string( step ) );
-                ExpectSameParticles( expected[i++], Generate( *viewer, data.gvi, method, step, max ) );
-            }
+        const Served raw = Serve( "filter_backed_raw", filter );
+        ExpectSameDescription( split.description, raw.description );
+        ASSERT_EQ( 4u, raw.particles.size() );
+        for ( size_t i = 0; i < 4; ++i )
+        {
+            SCOPED_TRACE( i );
+            ExpectSameParticles( split.particles[i], raw.particles[i] );
+        }
     }
-    EXPECT_EQ( 999, viewer->ask( ViewerRequest::Terminate() ).code() );
-    EXPECT_EQ( 0, server.waitExit() );
 }
 
 TEST( FilterBackedServing, InputFilesOutsideTheDataRootAreNotConverted )
@@ -228,13 +239,17 @@ TEST( FilterBackedServing, InputFilesOutsideTheDataRootAreNotConverted )
     TwoForms data;
     data.write( server );
     // The parameter file sits inside the root, the files it names do not.
-    const std::string inside = server.write( "root/tets.param", "in_dir=" + server.path( "ucd" ) + "\nucd_inp=tets.inp\nstart_step=1\nend_step=2\n" );
+    const std::string steps = "\nucd_inp=tets.inp\nstart_step=1\nend_step=2\n";
+    const std::string inside = server.write( "root/tets.param", "in_dir=" + server.path( "ucd" ) + steps );
+    server.write( "root/ucd/tets.inp", data.ucd() );
+    const std::string whole = server.write( "root/whole.param", "in_dir=" + server.path( "root/ucd" ) + steps );
     server.setEnvironment( "GLIM_DATA_ROOT=" + server.path( "root" ) );
     ASSERT_TRUE( server.start( app_test::ServerProgram() ) );
     std::unique_ptr<Viewer> viewer = server.connect();
     ASSERT_TRUE( viewer->connected() );
     app_test::ExpectFailureReply( viewer->ask( ViewerRequest::Load( "", inside ) ) );
     app_test::ExpectFailureReply( viewer->ask( ViewerRequest::Load( "", data.param ) ) );
+    EXPECT_EQ( 0, viewer->ask( ViewerRequest::Load( "", whole ) ).code() );
     EXPECT_EQ( 999, viewer->ask( ViewerRequest::Terminate() ).code() );
     EXPECT_EQ( 0, server.waitExit() );
 }
