@@ -436,10 +436,10 @@ TEST_F( BatchModeTest, ErrorsExitOneWithTheirMessage )
           "GVI_PATH_SERVER=data/other\n", "Error: parameter file (data/other)  doesn't exist\n", false },
         { "parameter file's list holds no file", { "-B", "-pa", "p.param", "-pout", "out/run" },
           "GVI_PATH_SERVER=data/none.gvl\n", "Error: gvifile doesn't exist\n", true },
-        // The filter parameter file wins over the information file, and this build cannot read it.
+        // The filter parameter file wins over the information file; one that converts nothing loads
+        // no information file.
         { "filter file wins", { "-B", "-pa", "p.param", "-pout", "out/run" },
-          "GVI_PATH_SERVER=data/set.gvi\nFILTER_PARAMETER_FILENAME=p.param\n",
-          "Error: parameter file (p.param)  doesn't exist\n", true },
+          "GVI_PATH_SERVER=data/set.gvi\nFILTER_PARAMETER_FILENAME=p.param\n", "Error: gvifile doesn't exist\n", true },
         { "parameter file unreadable, nothing loaded", { "-B", "-pa", "missing.param", "-pout", "out/run" }, "",
           "Error: parameter file ()  doesn't exist\n", true },
     };

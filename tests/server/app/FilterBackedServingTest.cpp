@@ -1,3 +1,4 @@
+#include "tests/server/app/ChildProcess.h"
 #include "tests/server/app/RunningServer.h"
 #include "tests/server/app/TetDataSet.h"
 
@@ -5,6 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -252,4 +257,43 @@ TEST( FilterBackedServing, InputFilesOutsideTheDataRootAreNotConverted )
     EXPECT_EQ( 0, viewer->ask( ViewerRequest::Load( "", whole ) ).code() );
     EXPECT_EQ( 999, viewer->ask( ViewerRequest::Terminate() ).code() );
     EXPECT_EQ( 0, server.waitExit() );
+}
+
+// Batch mode writes the same point-object sets from the raw steps as from the split files.
+TEST( FilterBackedServing, BatchOutputFromRawDataIsThatOfTheSplitFiles )
+{
+    RunningServer directory( "filter_backed_batch" );
+    TwoForms data;
+    data.write( directory );
+    const auto files = []( const std::filesystem::path& dir ) {
+        std::map<std::string, std::string> out;
+        for ( const auto& entry : std::filesystem::directory_iterator( dir ) )
+        {
+            std::ifstream in( entry.path(), std::ios::binary );
+            out[entry.path().filename().string()] = std::string( std::istreambuf_iterator<char>( in ), {} );
+        }
+        return out;
+    };
+    std::map<std::string, std::string> sets[2];
+    const std::vector<std::string> inputs[2] = { { "-vin", data.gvi }, { "-fin", data.param } };
+    for ( int form = 0; form < 2; ++form )
+    {
+        const std::string out = directory.path( form == 0 ? "out_split" : "out_raw" );
+        std::filesystem::create_directories( out );
+        std::vector<std::string> arguments = { "-B", "-pout", out + "/run" };
+        arguments.insert( arguments.end(), inputs[form].begin(), inputs[form].end() );
+        const app_test::ChildResult r =
+            app_test::RunProgram( SerialProgram(), arguments, std::chrono::milliseconds( 60000 ), directory.path( "" ) );
+        ASSERT_EQ( 0, r.status ) << r.err;
+        sets[form] = files( out );
+    }
+    // Two steps of one set (four files each) and the box file.
+    ASSERT_EQ( 9u, sets[0].size() );
+    for ( const auto& set : sets[0] )
+    {
+        SCOPED_TRACE( set.first );
+        ASSERT_EQ( 1u, sets[1].count( set.first ) );
+        EXPECT_TRUE( set.second == sets[1][set.first] );
+        if ( set.first.find( "_coords.dat" ) != std::string::npos ) EXPECT_GT( set.second.size(), 1000u );
+    }
 }
