@@ -144,18 +144,21 @@ public:
     virtual qiv::Vector3<float> localToGlobal( const qiv::Vector3<float>& local ) const
     {
         (void)local;
-        const qiv::Vector3<float>& origin = m_vertices[0];
+        const float* v = m_vertices_vec;
+        const float* n = m_interpolation_functions;
+        const float ox = v[0];
+        const float oy = v[1];
+        const float oz = v[2];
         float x = 0.0f;
         float y = 0.0f;
         float z = 0.0f;
         for ( uint64_t i = 1; i < m_nnodes; ++i )
         {
-            const float n = m_interpolation_functions[i];
-            x = x + n * ( m_vertices[i].x() - origin.x() );
-            y = y + n * ( m_vertices[i].y() - origin.y() );
-            z = z + n * ( m_vertices[i].z() - origin.z() );
+            x = x + n[i] * ( v[3 * i] - ox );
+            y = y + n[i] * ( v[3 * i + 1] - oy );
+            z = z + n[i] * ( v[3 * i + 2] - oz );
         }
-        return qiv::Vector3<float>( origin.x() + x, origin.y() + y, origin.z() + z );
+        return qiv::Vector3<float>( ox + x, oy + y, oz + z );
     }
 
     virtual qiv::Vector3<float> randomSampling() const
