@@ -1,6 +1,7 @@
 #include "filter/avs/UcdValues.h"
 
 #include "filter/log/FilterLogger.h"
+#include "filter/model/ModelLog.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -108,19 +109,7 @@ void UcdStepRanges( GlimFilterInfo& info, int64_t slot )
     }
 }
 
-void UcdLogTypeCounts( const GlimFilterInfo& info )
-{
-    static const struct
-    {
-        const char* name;
-        int code;
-    } rows[] = { { "Trai    (type 2)", 2 },  { "Quad    (type 3)", 3 },  { "Tetra   (type 4)", 4 },
-                 { "Pyramid (type 5)", 5 },  { "Prism   (type 6)", 6 },  { "Hexa    (type 7)", 7 },
-                 { "Trai2   (type 9)", 9 },  { "Quad2   (type10)", 10 }, { "Tetra2  (type11)", 11 },
-                 { "Pyramid2(type12)", 12 }, { "Prism2  (type13)", 13 }, { "Hexa2   (type14)", 14 } };
-    for ( const auto& row : rows )
-        GLIM_FILTER_LOG( FilterLogger::Information, "|||| %s  : %10d\n", row.name, info.m_types[row.code] );
-}
+void UcdLogTypeCounts( const GlimFilterInfo& info ) { LogElementTypeCounts( info ); }
 
 ComponentLabel UcdLabel( const std::string& text )
 {
