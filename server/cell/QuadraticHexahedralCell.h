@@ -39,6 +39,8 @@ public:
     {
         Factors f( local );
         float* n = this->m_interpolation_functions;
+        // Unrolled, the tables below become constants.
+#pragma GCC unroll 8
         for ( int i = 0; i < 8; ++i )
         {
             const float a = f.l[0][Corners[i][0]];
@@ -46,6 +48,7 @@ public:
             const float c = f.l[2][Corners[i][2]];
             n[i] = a * b * c * ( 2.0f * ( a + b + c ) - 5.0f );
         }
+#pragma GCC unroll 12
         for ( int e = 0; e < 12; ++e )
         {
             const Edge& g = Edges[e];
@@ -58,6 +61,7 @@ public:
         Factors f( local );
         float* d[3] = { this->m_differential_functions, this->m_differential_functions + 20,
                         this->m_differential_functions + 40 };
+#pragma GCC unroll 8
         for ( int i = 0; i < 8; ++i )
         {
             const int ks = Corners[i][0];
@@ -70,6 +74,7 @@ public:
             d[1][i] = Sign[kt] * a * c * ( 2.0f * a + 4.0f * b + 2.0f * c - 5.0f );
             d[2][i] = Sign[ku] * a * b * ( 2.0f * a + 2.0f * b + 4.0f * c - 5.0f );
         }
+#pragma GCC unroll 12
         for ( int e = 0; e < 12; ++e )
         {
             const Edge& g = Edges[e];
