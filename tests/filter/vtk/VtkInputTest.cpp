@@ -552,3 +552,29 @@ TEST_F( VtkInputTest, TheDriverConvertsEveryElementTypeOfAFile )
                 }
     EXPECT_GT( checked, 0 );
 }
+
+// A structured set's cell array whose tuple count is not the cell count is passed over: its kind keeps
+// what it held, the point array's kind is read.
+TEST_F( VtkInputTest, AStructuredCellArrayOfAnotherLengthIsSkipped )
+{
+    write( "short.vtk", "# vtk DataFile Version 4.2\nx\nASCII\nDATASET STRUCTURED_POINTS\nDIMENSIONS 2 2 2\n"
+                        "ORIGIN 0 0 0\nSPACING 1 1 1\nPOINT_DATA 8\nSCALARS t float 1\nLOOKUP_TABLE default\n"
+                        "0 1 2 3 4 5 6 7\nCELL_DATA 3\nSCALARS p float 1\nLOOKUP_TABLE default\n5 6 7\n" );
+    m_param->in_dir = m_dir;
+    m_param->field_file = "short.vtk";
+    Input input( *m_param, m_info );
+    ASSERT_EQ( input.open(), 0 );
+    ASSERT_EQ( input.readGeometry(), 0 );
+    ASSERT_EQ( m_info.m_nkinds, 2 );
+    prepareValues( -9.0f );
+    m_info.m_value_min[1] = m_info.m_value_max[1] = -9.0f;
+    ASSERT_EQ( input.readStep( 0 ), 0 );
+    for ( int64_t j = 0; j < 8; ++j )
+    {
+        EXPECT_EQ( m_info.m_values[2 * j], static_cast<float>( j ) );
+        EXPECT_EQ( m_info.m_values[2 * j + 1], -9.0f );
+    }
+    EXPECT_EQ( m_info.m_value_max[0], 7.0f );
+    EXPECT_EQ( m_info.m_value_min[1], -9.0f );
+    EXPECT_EQ( m_info.m_value_max[1], -9.0f );
+}
