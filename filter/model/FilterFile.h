@@ -34,7 +34,7 @@ public:
     bool open( const std::string& path, const char* mode )
     {
         this->close();
-        if ( OpenGate() && !OpenGate()( path ) ) return false;
+        if ( !MayOpen( path ) ) return false;
         m_file = std::fopen( path.c_str(), mode );
         return m_file != nullptr;
     }
@@ -43,6 +43,8 @@ public:
     // confines them to its data directory. None means every file.
     typedef bool ( *Gate )( const std::string& path );
     static void SetOpenGate( Gate gate ) { OpenGate() = gate; }
+    // For readers that hand a path to a library that opens it itself.
+    static bool MayOpen( const std::string& path ) { return !OpenGate() || OpenGate()( path ); }
 
     void close()
     {

@@ -1,6 +1,7 @@
 #include "filter/vtk/FilterIoVtk.h"
 
 #include "filter/log/FilterLogger.h"
+#include "filter/model/FilterFile.h"
 
 #include <vtkCellData.h>
 #include <vtkDataArray.h>
@@ -257,6 +258,11 @@ bool FilterIoVtk::readFile( int32_t kind )
     case UnstructuredGridKind: reader = vtkSmartPointer<vtkDataSetReader>::New(); break;
     default: return false;
     }
+    if ( !FilterFile::MayOpen( path ) )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "VTK could not read %s.\n", path.c_str() );
+        return false;
+    }
     reader->SetFileName( path.c_str() );
     reader->ReadAllScalarsOn();
     reader->ReadAllVectorsOn();
@@ -312,6 +318,8 @@ int32_t FilterIoVtk::vtk_open_dataset()
     const std::string path = m_model->m_path;
 
     int32_t kind = UnknownKind;
+    // A file the gate refuses is probed as one that is not there.
+    if ( FilterFile::MayOpen( path ) )
     {
         vtkNew<vtkDataReader> probe;
         probe->SetFileName( path.c_str() );

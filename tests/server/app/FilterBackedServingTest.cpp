@@ -297,3 +297,40 @@ TEST( FilterBackedServing, BatchOutputFromRawDataIsThatOfTheSplitFiles )
         if ( set.first.find( "_coords.dat" ) != std::string::npos ) EXPECT_GT( set.second.size(), 1000u );
     }
 }
+
+// VTK's own reader opens the file it is given: the data root holds for it as for the others. A VTK
+// file that is not there is a fatal filter error, so one outside the root ends the server unread.
+TEST( FilterBackedServing, VtkInputOutsideTheDataRootIsNotRead )
+{
+    const std::string program = app_test::ServerProgram();
+    if ( program.size() < 12 || program.compare( program.size() - 12, 12, "/glim_server" ) != 0 )
+        GTEST_SKIP() << "no program with VTK input in this build";
+    std::ifstream in( std::string( GLIM_TEST_DATA_DIR ) + "/filter_vtk/tetra_grid_42.vtk", std::ios::binary );
+    const std::string grid( ( std::istreambuf_iterator<char>( in ) ), std::istreambuf_iterator<char>() );
+    ASSERT_FALSE( grid.empty() );
+    for ( bool inside : { true, false } )
+    {
+        SCOPED_TRACE( inside ? "inside" : "outside" );
+        RunningServer server( "filter_backed_vtk" );
+        server.write( "outside/grid.vtk", grid );
+        server.write( "root/in/grid.vtk", grid );
+        const std::string param = server.write(
+            "root/grid.param", "in_dir=" + server.path( inside ? "root/in" : "outside" ) + "\nvtk_file=grid.vtk\nstart_step=0\nend_step=0\n" );
+        server.setEnvironment( "GLIM_DATA_ROOT=" + server.path( "root" ) );
+        ASSERT_TRUE( server.start( program ) );
+        std::unique_ptr<Viewer> viewer = server.connect();
+        ASSERT_TRUE( viewer->connected() );
+        ViewerRequest load = ViewerRequest::Load( "", param );
+        if ( inside )
+        {
+            EXPECT_EQ( 0, viewer->ask( load ).code() ) << server.err();
+            EXPECT_EQ( 999, viewer->ask( ViewerRequest::Terminate() ).code() );
+            EXPECT_EQ( 0, server.waitExit() );
+        }
+        else
+        {
+            EXPECT_TRUE( viewer->send( load ) );
+            EXPECT_EQ( 1, server.waitExit() );
+        }
+    }
+}
