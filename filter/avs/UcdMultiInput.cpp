@@ -231,7 +231,8 @@ int32_t FilterIoAvs::read_unstructer_multi_value( int32_t type, int32_t step )
                          kept );
         return 255;
     }
-    for ( int64_t i = 0; i < kept; ++i )
+    // Geometry alone has no values to keep (and no value blocks to copy from).
+    for ( int64_t i = 0; nkinds > 0 && i < kept; ++i )
         std::memcpy( info->m_values.get() + i * nkinds, whole.m_values.get() + info->m_multivolume_nodes[offset + i] * nkinds,
                      sizeof( float ) * static_cast<size_t>( nkinds ) );
     info->m_nelements = info->m_elems_per_multivolume[type];

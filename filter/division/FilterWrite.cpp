@@ -244,7 +244,8 @@ int32_t FilterWrite::gather_values( std::FILE* file, int32_t nkinds, int64_t com
         for ( int64_t c = 0; c < component; ++c ) first += info->m_veclens[c];
         slots = info->m_veclens[component];
     }
-    if ( nkinds < 1 || first < 0 || slots < 0 || first + slots > nkinds ||
+    // A model of geometry alone has no slot and gathers nothing.
+    if ( nkinds < 0 || first < 0 || slots < 0 || first + slots > nkinds ||
          !Holds( info->m_values, model_nodes * static_cast<uint64_t>( nkinds ) ) ||
          !Holds( info->m_subvolume_nodes, node_offset + static_cast<uint64_t>( nnodes ) ) )
     {

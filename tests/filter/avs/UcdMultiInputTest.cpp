@@ -321,3 +321,38 @@ TEST_F( UcdMultiInputTest, BinaryFilesOfTwoTypesSplitByType )
     }
     EXPECT_EQ( info.m_multivolume_nodes.size(), 41u );
 }
+
+// A model of geometry alone (no node values) converts: each type gives its nodes and elements and
+// no values, and a step load of a result gathers none.
+TEST_F( UcdMultiInputTest, AModelWithoutValuesConvertsToGeometryAlone )
+{
+    const std::string param =
+        this->write( "bare.param", "in_dir=" + std::string( GLIM_TEST_DATA_DIR ) +
+                                       "/filter_ucd/mixed\nin_prefix=ucd\nin_suffix=.bin\nformat=%05d\n"
+                                       "start_step=1\nend_step=1\nmulti_element_type=1\n" );
+    GlimFilter filter;
+    filter.info->param->division_type = 1;
+    filter.info->param->n_division = 0;
+    ASSERT_EQ( filter.loadGlimFilter( param.c_str() ), 0 ) << this->errorLog();
+    const struct
+    {
+        int code;
+        int64_t elements, nodes;
+    } types[] = { { 4, 10, 17 }, { 7, 5, 24 } };
+    ASSERT_EQ( filter.results.size(), 2u );
+    for ( size_t r = 0; r < 2; ++r )
+    {
+        SCOPED_TRACE( types[r].code );
+        GlimFilter steps;
+        delete steps.info;
+        steps.info = filter.results[r].release();
+        GlimFilterInfo& result = *steps.info;
+        EXPECT_EQ( result.m_element_type, types[r].code );
+        EXPECT_EQ( result.m_nkinds, 0 );
+        EXPECT_EQ( result.m_nelements, types[r].elements );
+        EXPECT_EQ( result.m_gathered_ncoords, 3 * types[r].nodes );
+        EXPECT_EQ( result.m_nvalues, 0 );
+        ASSERT_EQ( steps.readStepValue( 1, 0, types[r].code ), 0 ) << this->errorLog();
+        EXPECT_EQ( result.m_nvalues, 0 );
+    }
+}

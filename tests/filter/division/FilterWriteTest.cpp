@@ -240,6 +240,23 @@ TEST_F( GatherValuesTest, AStepPassLeavesTheValuesOfTheLastSubvolumeAndLogsEach 
                                 "  |||  subvolume_nodes : 2\n  |||  subvolume_conns : 2\n" );
 }
 
+TEST_F( GatherValuesTest, AModelWithoutSlotsGathersNothingAndSucceeds )
+{
+    info->m_ncomponents = 0;
+    info->m_nkinds = 0;
+    info->m_veclens = {};
+    info->m_values = {};
+    FilterDivision division( info.get() );
+    FilterWrite write( info.get(), &division );
+    for ( int64_t component : { -1, 0 } )
+    {
+        info->param->component = component;
+        info->m_gathered_values = { 99 };
+        EXPECT_EQ( write.write_qivml_value( 0, 1, 1, 2, 1 ), 0 ) << component << this->errorLog();
+        EXPECT_TRUE( info->m_gathered_values.empty() ) << component;
+    }
+}
+
 TEST_F( GatherValuesTest, ValuesShorterThanTheModelOrNodesOutsideItFailTheGathering )
 {
     FilterDivision division( info.get() );
