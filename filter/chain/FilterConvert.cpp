@@ -239,9 +239,14 @@ bool FilterConvert::pass( Run& run, int32_t type )
     std::vector<uint32_t>().swap( info->m_subvolume_connect );
     std::vector<uint32_t>().swap( info->m_subvolume_nconnect );
     std::vector<uint32_t>().swap( info->m_subvolume_ids );
-    Info( "|||| output (file_type=0) start.\n" );
-    if ( run.write->write_geom() != 0 ) return false;
-    Info( "|||| output (file_type=0) end.\n" );
+    // File types 1 and 2 are the aggregate layouts of the subvolume files.
+    const int file_type = param.file_type == 1 || param.file_type == 2 ? param.file_type : 0;
+    log.log( FilterLogger::Information, "|||| output (file_type=%d) start.\n", file_type );
+    const int32_t geometry = file_type == 1   ? run.write->write_geom_aggregate()
+                             : file_type == 2 ? run.write->write_geom_step_aggregate()
+                                              : run.write->write_geom();
+    if ( geometry != 0 ) return false;
+    log.log( FilterLogger::Information, "|||| output (file_type=%d) end.\n", file_type );
 
     this->setSubvolumeBoxes();
 
@@ -476,7 +481,10 @@ bool FilterConvert::readSteps( Run& run, int32_t type )
             return false;
         }
         Info( "|||| read variable data end.\n" );
-        if ( run.write->write_qivml_step( step ) != 0 ) return false;
+        const int32_t gathered = param.file_type == 1   ? run.write->write_value_per_vol( step )
+                                 : param.file_type == 2 ? run.write->write_value_step_aggregate( step )
+                                                        : run.write->write_qivml_step( step );
+        if ( gathered != 0 ) return false;
         log.log( FilterLogger::Information, ":::: time_step %d end.\n", step );
     }
     return true;

@@ -82,11 +82,26 @@ int32_t FilterWrite::write_geom()
     return 0;
 }
 
-int32_t FilterWrite::write_geom_per_vol( int32_t id, int32_t /*nvolumes*/, int32_t /*leaf*/, int64_t nelems,
+int32_t FilterWrite::write_geom_per_vol( int32_t id, int32_t nvolumes, int32_t /*leaf*/, int64_t nelems,
                                          int64_t nnodes, uint64_t node_offset, uint64_t elem_offset )
 {
     if ( !this->ready() ) return 255;
-    if ( this->writesFiles() ) return this->filesNotWritten();
+    if ( this->set_geom( id, nelems, nnodes, node_offset, elem_offset ) != 0 ) return 255;
+    if ( !this->writesFiles() ) return 0;
+    if ( !this->filesWritable() ) return 255;
+    const std::string coords = this->leaf( "_%07d_%07d_coord.dat", id, nvolumes );
+    const std::string connections = this->leaf( "_%07d_%07d_connect.dat", id, nvolumes );
+    std::FILE* c = this->files().open( coords, false );
+    if ( !c ) return 255;
+    std::FILE* e = this->files().open( connections, false );
+    if ( !e ) return this->closeFile( c, coords, false ), 255;
+    const bool written = this->writeGeometry( c, coords, e, connections, nnodes );
+    const bool closed = this->closeFile( c, coords, written );
+    return this->closeFile( e, connections, written && closed ) ? 0 : 255;
+}
+
+int32_t FilterWrite::set_geom( int32_t id, int64_t nelems, int64_t nnodes, uint64_t node_offset, uint64_t elem_offset )
+{
     const FilterParam& p = *info->param;
     const int64_t n = nnodes > 0 ? nnodes : 0;
     const int64_t m = nelems > 0 ? nelems : 0;
@@ -226,6 +241,21 @@ int32_t FilterWrite::write_qivml_value( int32_t step, int32_t id, int32_t nvolum
     return this->write_value_file( step, id, nvolumes, nnodes, node_offset );
 }
 
+bool FilterWrite::valueSlots( int32_t nkinds, int64_t component, int64_t& first, int64_t& count ) const
+{
+    first = 0;
+    count = nkinds;
+    if ( component < 0 || component >= info->m_ncomponents ) return true;
+    if ( !Holds( info->m_veclens, static_cast<uint64_t>( info->m_ncomponents ) ) )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "The vector lengths of the components are not known.\n" );
+        return false;
+    }
+    for ( int64_t c = 0; c < component; ++c ) first += info->m_veclens[c];
+    count = info->m_veclens[component];
+    return true;
+}
+
 int32_t FilterWrite::gather_values( std::FILE* file, int32_t nkinds, int64_t component, int64_t nnodes,
                                     uint64_t node_offset )
 {
@@ -234,16 +264,7 @@ int32_t FilterWrite::gather_values( std::FILE* file, int32_t nkinds, int64_t com
     const uint64_t model_nodes = info->m_nnodes > 0 ? static_cast<uint64_t>( info->m_nnodes ) : 0;
     int64_t first = 0;
     int64_t slots = nkinds;
-    if ( component >= 0 && component < info->m_ncomponents )
-    {
-        if ( !Holds( info->m_veclens, static_cast<uint64_t>( info->m_ncomponents ) ) )
-        {
-            GLIM_FILTER_LOG( FilterLogger::Error, "The vector lengths of the components are not known.\n" );
-            return 255;
-        }
-        for ( int64_t c = 0; c < component; ++c ) first += info->m_veclens[c];
-        slots = info->m_veclens[component];
-    }
+    if ( !this->valueSlots( nkinds, component, first, slots ) ) return 255;
     // A model of geometry alone has no slot and gathers nothing.
     if ( nkinds < 0 || first < 0 || slots < 0 || first + slots > nkinds ||
          !Holds( info->m_values, model_nodes * static_cast<uint64_t>( nkinds ) ) ||
@@ -276,11 +297,7 @@ int32_t FilterWrite::gather_values( std::FILE* file, int32_t nkinds, int64_t com
     {
         const size_t start = gathered.size();
         for ( int64_t j = 0; j < nnodes; ++j ) gathered.push_back( values[size_t( nodes[j] ) * size_t( nkinds ) + size_t( s )] );
-        if ( file && std::fwrite( gathered.data() + start, sizeof( float ), size_t( nnodes ), file ) != size_t( nnodes ) )
-        {
-            GLIM_FILTER_LOG( FilterLogger::Error, "The values of slot %" PRId64 " could not be written.\n", s );
-            return 255;
-        }
+        if ( file && !this->writeWords( file, gathered.data() + start, size_t( nnodes ), m_value_leaf ) ) return 255;
     }
     return 0;
 }

@@ -268,7 +268,7 @@ int32_t GlimFilter::readStepValue( int32_t step, int32_t subvolume, int32_t type
         }
     }
     std::unique_ptr<FilterDivision> division = create_division( info->param->division_type, info );
-    FilterWrite write( info, division.get() );
+    FilterWrite write( info, division.get(), false );
     const int32_t N = info->m_nvolumes;
     uint64_t offset = 0;
     int32_t gathered = 0;

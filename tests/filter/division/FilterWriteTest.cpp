@@ -155,20 +155,6 @@ TEST_F( FilterWriteTest, WithoutADivisionBoundToAModelNothingIsOwned )
     EXPECT_EQ( FilterWrite( nullptr, &bound ).write_qivml_step( 0 ), 255 );
 }
 
-TEST_F( FilterWriteTest, AskingForFilesFailsRatherThanWritingNothing )
-{
-    TetrahedraModel( *info );
-    info->param->n_division = 1;
-    info->param->write_files = 1;
-    division = create_division( 1, info.get() );
-    ASSERT_EQ( Divide( *division, { 0, 0, 0 }, { 2, 2, 2 } ), 0 );
-    ASSERT_EQ( count_subvolumes( false, info.get() ), 0 );
-    FilterWrite write( info.get(), division.get() );
-    EXPECT_EQ( write.write_geom(), 255 );
-    EXPECT_NE( this->errorLog().find( "Subvolume files (write_files) are not written by this build.\n" ),
-               std::string::npos );
-}
-
 // Two nodes with two components of 1 and 3 slots; value of node n, slot s is 10 n + s.
 class GatherValuesTest : public FilterWriteTest
 {

@@ -24,15 +24,7 @@ using app_test::Viewer;
 using viewer::Reply;
 using viewer::ViewerRequest;
 
-// Exact particle sequences: the serial samplers.
-std::string SerialProgram()
-{
-    std::istringstream list( GLIM_SERVER_PROGRAMS );
-    std::string path;
-    while ( std::getline( list, path, ':' ) )
-        if ( path.size() >= 19 && path.compare( path.size() - 19, 19, "/glim_server_serial" ) == 0 ) return path;
-    return app_test::ServerProgram();
-}
+std::string SerialProgram() { return app_test::SerialServerProgram(); }
 
 // One subvolume of eight tetrahedra over steps 1 and 2, written twice: as split QIVML files with
 // their information file, and as AVS UCD text steps with the filter parameter file that names them.

@@ -65,6 +65,16 @@ inline std::string ServerProgram()
     return first;
 }
 
+// The serial build, whose particle sequences are exact, else the full program.
+inline std::string SerialServerProgram()
+{
+    std::istringstream list( GLIM_SERVER_PROGRAMS );
+    std::string path;
+    while ( std::getline( list, path, ':' ) )
+        if ( path.size() >= 19 && path.compare( path.size() - 19, 19, "/glim_server_serial" ) == 0 ) return path;
+    return ServerProgram();
+}
+
 // The 26-byte failure reply.
 inline void ExpectFailureReply( const viewer::Reply& r )
 {

@@ -1,0 +1,145 @@
+#include "tests/filter/chain/SourceMesh.h"
+#include "tests/filter/driver/SubvolumeFiles.h"
+#include "tests/filter/driver/UcdFiles.h"
+#include "tests/server/app/ChildProcess.h"
+#include "tests/server/app/RunningServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using app_test::RunningServer;
+
+std::string SerialProgram() { return app_test::SerialServerProgram(); }
+
+typedef std::map<std::string, std::string> FileSet;
+
+FileSet Files( const std::filesystem::path& dir )
+{
+    FileSet out;
+    for ( const auto& entry : std::filesystem::directory_iterator( dir ) )
+    {
+        std::ifstream in( entry.path(), std::ios::binary );
+        out[entry.path().filename().string()] = std::string( std::istreambuf_iterator<char>( in ), {} );
+    }
+    return out;
+}
+
+// A hexahedral mesh over three steps as an AVS UCD text series, converted by the filter and written
+// as subvolume files, then read by the server's own readers in batch mode.
+class WrittenSubvolumeFiles : public ::testing::Test
+{
+protected:
+    WrittenSubvolumeFiles(): directory( "written_subvolume_files" ) {}
+
+    void SetUp() override
+    {
+        // The filter that writes runs in this process: its logs go to the test directory.
+        setenv( "FILTER_LOGFILE", directory.path( "filter.log" ).c_str(), 1 );
+        setenv( "FILTER_ERRFILE", directory.path( "filter.err" ).c_str(), 1 );
+        WriteUcdList( mesh, directory.path( "series.inp" ), 3, "data" );
+    }
+    void TearDown() override
+    {
+        unsetenv( "FILTER_LOGFILE" );
+        unsetenv( "FILTER_ERRFILE" );
+    }
+
+    std::string param( int volumes ) const
+    {
+        return directory.write( "mesh" + std::to_string( volumes ) + ".param",
+                                "in_dir=" + directory.path( "" ) + "\nucd_inp=series.inp\nstart_step=1\nend_step=3\n" +
+                                    "n_division=" + std::to_string( volumes ) + "\n" );
+    }
+
+    // Writes the data set of file type t into its own directory; the path of its information file.
+    std::string writeSet( int volumes, int8_t type, int64_t files = 0 ) const
+    {
+        const std::string dir = directory.path( "set" + std::to_string( volumes ) + "_" + std::to_string( type ) + "_" + std::to_string( files ) );
+        std::filesystem::create_directories( dir );
+        SubvolumeFileRun run;
+        run.file_type = type;
+        run.out_dir = dir;
+        run.out_num = files;
+        glim::filter::GlimFilter filter;
+        filter.info->param->division_type = 2;
+        filter.info->param->n_division = 0;
+        EXPECT_EQ( 0, run.convert( filter, this->param( volumes ) ) );
+        return dir + "/mesh.gvi";
+    }
+
+    // The particle sets batch mode writes for the input (-vin or -fin and its path).
+    FileSet batch( const std::string& option, const std::string& input, const std::string& name ) const
+    {
+        const std::string out = directory.path( name );
+        std::filesystem::create_directories( out );
+        // A small particle limit keeps the runs short.
+        const std::string limit = directory.write( "batch.param", "PARTICLE_LIMIT=5000\n" );
+        const app_test::ChildResult r = app_test::RunProgram( SerialProgram(), { "-B", "-pa", limit, "-pout", out + "/run", option, input },
+                                                              std::chrono::milliseconds( 60000 ), directory.path( "" ) );
+        EXPECT_EQ( 0, r.status ) << r.err;
+        return Files( out );
+    }
+
+    static void ExpectSame( const FileSet& expected, const FileSet& got )
+    {
+        ASSERT_EQ( expected.size(), got.size() );
+        for ( const auto& f : expected )
+        {
+            SCOPED_TRACE( f.first );
+            ASSERT_EQ( 1u, got.count( f.first ) );
+            EXPECT_TRUE( f.second == got.at( f.first ) );
+        }
+    }
+
+    RunningServer directory;
+    const SourceMesh mesh = SourceMesh::Grid( 4, 3, 2 );
+};
+
+// Three steps of one set (four files each) and the box file, with particles in every step.
+void ExpectParticles( const FileSet& sets )
+{
+    ASSERT_EQ( 13u, sets.size() );
+    int coordinates = 0;
+    for ( const auto& f : sets )
+        if ( f.first.find( "_coords.dat" ) != std::string::npos )
+        {
+            EXPECT_GT( f.second.size(), 12000u ) << f.first;
+            ++coordinates;
+        }
+    EXPECT_EQ( 3, coordinates );
+}
+
+TEST_F( WrittenSubvolumeFiles, EveryFileTypeServesTheParticlesOfTheFilterBackedDataSet )
+{
+    const FileSet raw = this->batch( "-fin", this->param( 1 ), "out_raw" );
+    ExpectParticles( raw );
+    for ( int8_t type : { 0, 1, 2 } )
+    {
+        SCOPED_TRACE( int( type ) );
+        ExpectSame( raw, this->batch( "-vin", this->writeSet( 1, type ), "out_" + std::to_string( type ) ) );
+    }
+}
+
+// The filter serves one subvolume from memory; divided data sets are compared across the layouts
+// that hold them.
+TEST_F( WrittenSubvolumeFiles, DividedDataSetsServeTheSameParticlesFromEveryLayout )
+{
+    const FileSet split = this->batch( "-vin", this->writeSet( 3, 0 ), "out_split" );
+    ExpectParticles( split );
+    ExpectSame( split, this->batch( "-vin", this->writeSet( 3, 1 ), "out_aggregate" ) );
+    ExpectSame( split, this->batch( "-vin", this->writeSet( 3, 1, 2 ), "out_aggregate_two" ) );
+    ExpectSame( split, this->batch( "-vin", this->writeSet( 3, 2 ), "out_step_aggregate" ) );
+}
+
+} // end of namespace
