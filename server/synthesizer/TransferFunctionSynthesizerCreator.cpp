@@ -81,6 +81,21 @@ qiv::ValueArray<T> ReadTable( const std::string& text, uint64_t entries, ReadNum
     return table;
 }
 
+bool HasVariable( const TransferFunctionSynthesizerCreator::NameMap& variables, const std::string& name )
+{
+    const auto found = variables.find( name );
+    return found != variables.end() && !found->second.empty();
+}
+
+// A table function's maps, both looked up over [min, max].
+glim::TransferFunction LookedUpOver( const glim::TransferFunction& f, float min, float max )
+{
+    glim::TransferFunction copy( f );
+    copy.colorMap().setRange( min, max );
+    copy.opacityMap().setRange( min, max );
+    return copy;
+}
+
 } // end of namespace
 
 TransferFunctionSynthesizerCreator::TransferFunctionSynthesizerCreator(): m_synthesizer( nullptr )
@@ -307,30 +322,36 @@ TransferFunctionSynthesizerCreator::SynthesisMaps TransferFunctionSynthesizerCre
     for ( const NamedTransferFunction& f : m_transfer_functions )
     {
         const std::string& name = f.name();
+        // A definition without a colour (opacity) variable has no colour (opacity) of its own: it
+        // does not replace that side of a same-named definition that has one, so a parameter file's
+        // colour and opacity definitions may share a name and each keeps its table.
+        const bool color_side = !f.colorVariable().empty() || !HasVariable( maps.colorVariables, name );
+        const bool opacity_side = !f.opacityVariable().empty() || !HasVariable( maps.opacityVariables, name );
         if ( f.kind() == NamedTransferFunction::ExpressionKind )
         {
             const uint64_t n = BoundedResolution( static_cast<int64_t>( f.resolution() ), name );
-            const ExtendedTransferFunction color( f.redExpression(), f.greenExpression(), f.blueExpression(),
-                                                  f.opacityExpression(), n, f.colorMin(), f.colorMax() );
-            maps.color.insert_or_assign( name, glim::TransferFunction( color ) );
-            const ExtendedTransferFunction opacity( f.redExpression(), f.greenExpression(), f.blueExpression(),
-                                                    f.opacityExpression(), n, f.opacityMin(), f.opacityMax() );
-            maps.opacity.insert_or_assign( name, glim::TransferFunction( opacity ) );
+            if ( color_side )
+            {
+                const ExtendedTransferFunction color( f.redExpression(), f.greenExpression(), f.blueExpression(),
+                                                      f.opacityExpression(), n, f.colorMin(), f.colorMax() );
+                maps.color.insert_or_assign( name, glim::TransferFunction( color ) );
+            }
+            if ( opacity_side )
+            {
+                const ExtendedTransferFunction opacity( f.redExpression(), f.greenExpression(), f.blueExpression(),
+                                                        f.opacityExpression(), n, f.opacityMin(), f.opacityMax() );
+                maps.opacity.insert_or_assign( name, glim::TransferFunction( opacity ) );
+            }
         }
         else
         {
             // Only the range over which the tables are looked up changes; the tables stay shared.
-            glim::TransferFunction color( f );
-            color.colorMap().setRange( f.colorMin(), f.colorMax() );
-            color.opacityMap().setRange( f.colorMin(), f.colorMax() );
-            maps.color.insert_or_assign( name, color );
-            glim::TransferFunction opacity( f );
-            opacity.colorMap().setRange( f.opacityMin(), f.opacityMax() );
-            opacity.opacityMap().setRange( f.opacityMin(), f.opacityMax() );
-            maps.opacity.insert_or_assign( name, opacity );
+            if ( color_side ) maps.color.insert_or_assign( name, LookedUpOver( f, f.colorMin(), f.colorMax() ) );
+            if ( opacity_side )
+                maps.opacity.insert_or_assign( name, LookedUpOver( f, f.opacityMin(), f.opacityMax() ) );
         }
-        maps.colorVariables[name] = f.colorVariable();
-        maps.opacityVariables[name] = f.opacityVariable();
+        if ( color_side ) maps.colorVariables[name] = f.colorVariable();
+        if ( opacity_side ) maps.opacityVariables[name] = f.opacityVariable();
     }
     for ( const VariableExpression& e : m_variable_expressions )
     {

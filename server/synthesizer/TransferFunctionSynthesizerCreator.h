@@ -67,7 +67,8 @@ public:
     // A new, initialised synthesizer; the caller deletes it.
     TransferFunctionSynthesizer* createSynthesizer();
 
-    // What setupSynthesizer hands over: later entries of a name replace earlier ones.
+    // What setupSynthesizer hands over: a later entry of a name replaces an earlier one on each side
+    // (colour, opacity) it has a variable for.
     SynthesisMaps synthesisMaps() const;
 
     const TransferFunctionSynthesizer* synthesizer() const { return m_synthesizer; }

@@ -231,26 +231,67 @@ TEST( TransferFunctionSynthesizerCreatorTest, IncompleteParameterFileKeepsEarlie
     ExpectDefaults( refused );
 }
 
-TEST( TransferFunctionSynthesizerCreatorTest, SameNameLaterEntryWins )
+// A colour and an opacity definition of one name each keep their own side of it.
+TEST( TransferFunctionSynthesizerCreatorTest, SameNamedColourAndOpacityDefinitionsKeepTheirOwnSides )
 {
     Creator creator;
+    creator.setNumberOfComponents( 1 );
     creator.setParameterFile( ReadParameters( "tf_same_name.txt" ) );
     ExpectFunctions( creator, { { "T", 1, "_F1_VAR_C", "" }, { "T", 1, "", "_F1_VAR_O" } } );
     const Creator::SynthesisMaps maps = creator.synthesisMaps();
     ASSERT_EQ( 1u, maps.color.size() );
     ASSERT_EQ( 1u, maps.opacity.size() );
-    EXPECT_EQ( "", maps.colorVariables.at( "T" ) );
+    EXPECT_EQ( "_F1_VAR_C", maps.colorVariables.at( "T" ) );
     EXPECT_EQ( "_F1_VAR_O", maps.opacityVariables.at( "T" ) );
-    // The colour entry is the opacity definition's: its colour map is the default ramp over [0, 0].
     const glim::TransferFunction& color = maps.color.at( "T" );
-    EXPECT_EQ( ( std::vector<int>{ 0, 0, 255, 255, 0, 0 } ), Bytes( color.colorMap().table() ) );
-    EXPECT_EQ( 0.0f, color.colorMap().maxValue() );
+    EXPECT_EQ( ( std::vector<int>{ 10, 20, 30, 40, 50, 60 } ), Bytes( color.colorMap().table() ) );
+    EXPECT_EQ( 4.0f, color.colorMap().maxValue() );
     const glim::TransferFunction& opacity = maps.opacity.at( "T" );
     EXPECT_EQ( ( std::vector<float>{ 0.125f, 0.875f } ), Floats( opacity.opacityMap().table() ) );
     EXPECT_EQ( 5.0f, opacity.opacityMap().minValue() );
     EXPECT_EQ( 6.0f, opacity.colorMap().maxValue() );
     const Creator::NameMap expressions = { { "_F1_VAR_C", "q1" }, { "_F1_VAR_O", "q1*3" } };
     EXPECT_EQ( expressions, maps.expressions );
+
+    // Particles take the colour definition's table, not a grey of no variable.
+    std::unique_ptr<TransferFunctionSynthesizer> s( creator.createSynthesizer() );
+    testing::internal::CaptureStdout();
+    s->removeUnusedTransferFunctions();
+    testing::internal::GetCapturedStdout();
+    const struct
+    {
+        float q1;
+        std::vector<int> rgb;
+    } points[] = { { 0.0f, { 10, 20, 30 } }, { 4.0f, { 40, 50, 60 } } };
+    for ( const auto& p : points )
+    {
+        synthesizer_test::TetraVolume volume( std::vector<float>( 5, p.q1 ) );
+        glim::TetrahedralCell<float> cell( &volume.volume );
+        cell.bind( 0, 0 );
+        cell.setLocalPoint( qiv::Vector3<float>( 0.25f, 0.25f, 0.25f ) );
+        unsigned char rgb[3] = { 7, 7, 7 };
+        s->colorAtPoint( rgb, cell, 0, qiv::Vector3<float>( 0.0f, 0.0f, 0.0f ) );
+        EXPECT_EQ( p.rgb, std::vector<int>( rgb, rgb + 3 ) ) << p.q1;
+    }
+
+    // A later function of the name replaces each side it has a variable for.
+    const struct
+    {
+        const char* color_variable;
+        const char* opacity_variable;
+        const char* color_kept;
+        const char* opacity_kept;
+    } later[] = { { "c2", "o2", "c2", "o2" }, { "", "o2", "c1", "o2" }, { "c2", "", "c2", "o1" } };
+    for ( const auto& c : later )
+    {
+        Creator request;
+        request.setRequest( { RequestFunction( "T", 1, "c1", "o1" ),
+                              RequestFunction( "T", 1, c.color_variable, c.opacity_variable ) },
+                            {}, "T", "T" );
+        const Creator::SynthesisMaps replaced = request.synthesisMaps();
+        EXPECT_EQ( c.color_kept, replaced.colorVariables.at( "T" ) ) << c.color_variable << c.opacity_variable;
+        EXPECT_EQ( c.opacity_kept, replaced.opacityVariables.at( "T" ) ) << c.color_variable << c.opacity_variable;
+    }
 }
 
 TEST( TransferFunctionSynthesizerCreatorTest, SynthesisMapsOfTableFunctions )
