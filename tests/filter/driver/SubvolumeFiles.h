@@ -6,8 +6,23 @@
 #include "filter/param/FilterParam.h"
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+
+// Turns the one component of two slots of a text series (WriteUcdList) into two components of one
+// slot each, "pressure" and "temperature".
+inline void SplitUcdComponents( const std::string& path )
+{
+    std::ifstream in( path, std::ios::binary );
+    std::string text( ( std::istreambuf_iterator<char>( in ) ), std::istreambuf_iterator<char>() );
+    in.close();
+    const std::string one = "1 2\npressure,Pa\n", two = "2 1 1\npressure,Pa\ntemperature,K\n";
+    for ( size_t at = text.find( one ); at != std::string::npos; at = text.find( one, at + two.size() ) )
+        text.replace( at, one.size(), two );
+    std::ofstream( path, std::ios::binary ) << text;
+}
 
 // Converts the input a filter parameter file names as the driver does, but with the subvolume
 // files written, which no parameter key asks for: file type, output directory and prefix, the

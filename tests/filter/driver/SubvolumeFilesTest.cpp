@@ -235,6 +235,37 @@ TEST_F( SubvolumeFilesTest, TheDescriptionNamesItsFilesBesideIt )
     EXPECT_EQ( this->written(), before );
 }
 
+// The information file and the descriptions name the slots the value files hold, so that every
+// reader takes what was written.
+TEST_F( SubvolumeFilesTest, AChosenComponentIsDescribedWithTheSlotsItsFilesHold )
+{
+    const std::string param = this->writeInput( 1 );
+    SplitUcdComponents( this->path( "series.inp" ) );
+    for ( int8_t type : { 0, 2 } )
+    {
+        SCOPED_TRACE( int( type ) );
+        SubvolumeFileRun run;
+        run.file_type = type;
+        run.out_dir = out;
+        run.component = 1;
+        GlimFilter filter;
+        ASSERT_EQ( this->convert( filter, run, param ), 0 ) << this->errorLog();
+        const std::string gvi = this->file( "mesh.gvi" );
+        ASSERT_EQ( gvi.size(), size_t( 60 + 32 + 8 * Steps ) );
+        EXPECT_EQ( Words<int32_t>( gvi, 5, 1 ), std::vector<int32_t>{ 1 } );
+        std::vector<float> ranges;
+        for ( int t = 1; t <= Steps; ++t ) Append( ranges, { mesh.minimum( t, 1 ), mesh.maximum( t, 1 ) } );
+        EXPECT_EQ( Words<float>( gvi, 15 + 8 ), ranges );
+        const SourceMesh::Subvolume s = mesh.subvolume( 0, 1 );
+        std::vector<float> values = mesh.values( s, 2 );
+        values.erase( values.begin(), values.begin() + std::ptrdiff_t( s.nodes.size() ) );
+        const std::string name = type == 0 ? "mesh_00002_0000001_0000001_value.dat" : "mesh_00002_value.dat";
+        EXPECT_EQ( Words<float>( this->file( name ) ), values );
+        if ( type == 0 )
+            EXPECT_NE( this->file( "mesh_00002_0000001_0000001.qivml" ).find( "<Value veclen=\"1\">" ), std::string::npos );
+    }
+}
+
 TEST_F( SubvolumeFilesTest, AFailedWriteOrStepLeavesNoFileOfTheDataSet )
 {
     struct Case

@@ -35,6 +35,21 @@ FileSet Files( const std::filesystem::path& dir )
     return out;
 }
 
+// Transfer-function keys of a batch parameter file: a grey ramp and a constant opacity over the
+// range of the first value.
+std::string Functions( const std::string& min, const std::string& max )
+{
+    std::string grey;
+    for ( int i = 0; i < 256; ++i )
+    {
+        const std::string v = std::to_string( i );
+        grey += ( i ? "," : "" ) + v + "," + v + "," + v;
+    }
+    return "TF_RESOLUTION=256\nTF_SYNTH_C=c\nTF_SYNTH_O=o\nTF_NAME1_C=c\nTF_NAME1_MIN_C=" + min + "\nTF_NAME1_MAX_C=" + max +
+           "\nTF_NAME1_VAR_C=q1\nTF_NAME1_O=o\nTF_NAME1_MIN_O=" + min + "\nTF_NAME1_MAX_O=" + max +
+           "\nTF_NAME1_VAR_O=q1\nTF_NAME1_TABLE_O=0.5\nTF_NAME1_TABLE_C=" + grey + "\n";
+}
+
 // A hexahedral mesh over three steps as an AVS UCD text series, converted by the filter and written
 // as subvolume files, then read by the server's own readers in batch mode.
 class WrittenSubvolumeFiles : public ::testing::Test
@@ -59,7 +74,7 @@ protected:
     {
         return directory.write( "mesh" + std::to_string( volumes ) + ".param",
                                 "in_dir=" + directory.path( "" ) + "\nucd_inp=series.inp\nstart_step=1\nend_step=3\n" +
-                                    "n_division=" + std::to_string( volumes ) + "\n" );
+                                    "n_division=" + std::to_string( volumes ) + "\ncomponent=" + std::to_string( component ) + "\n" );
     }
 
     // Writes the data set of file type t into its own directory; the path of its information file.
@@ -71,6 +86,7 @@ protected:
         run.file_type = type;
         run.out_dir = dir;
         run.out_num = files;
+        run.component = component;
         glim::filter::GlimFilter filter;
         filter.info->param->division_type = 2;
         filter.info->param->n_division = 0;
@@ -83,8 +99,8 @@ protected:
     {
         const std::string out = directory.path( name );
         std::filesystem::create_directories( out );
-        // A small particle limit keeps the runs short.
-        const std::string limit = directory.write( "batch.param", "PARTICLE_LIMIT=5000\n" );
+        // A small particle limit keeps the runs short; functions of their own fix the value range.
+        const std::string limit = directory.write( "batch.param", "PARTICLE_LIMIT=5000\n" + functions );
         const app_test::ChildResult r = app_test::RunProgram( SerialProgram(), { "-B", "-pa", limit, "-pout", out + "/run", option, input },
                                                               std::chrono::milliseconds( 60000 ), directory.path( "" ) );
         EXPECT_EQ( 0, r.status ) << r.err;
@@ -103,6 +119,9 @@ protected:
     }
 
     RunningServer directory;
+    int64_t component = -1;
+    // The first value of the mesh lies in [100, 330].
+    std::string functions = Functions( "100", "330" );
     const SourceMesh mesh = SourceMesh::Grid( 4, 3, 2 );
 };
 
@@ -125,6 +144,22 @@ TEST_F( WrittenSubvolumeFiles, EveryFileTypeServesTheParticlesOfTheFilterBackedD
     const FileSet raw = this->batch( "-fin", this->param( 1 ), "out_raw" );
     ExpectParticles( raw );
     for ( int8_t type : { 0, 1, 2 } )
+    {
+        SCOPED_TRACE( int( type ) );
+        ExpectSame( raw, this->batch( "-vin", this->writeSet( 1, type ), "out_" + std::to_string( type ) ) );
+    }
+}
+
+// With the second of two components chosen, the files hold its values alone and say so.
+TEST_F( WrittenSubvolumeFiles, AChosenComponentServesWhatTheFilterServes )
+{
+    SplitUcdComponents( directory.path( "series.inp" ) );
+    component = 1;
+    // Its values lie in [-4, 0].
+    functions = Functions( "-4", "1" );
+    const FileSet raw = this->batch( "-fin", this->param( 1 ), "out_raw" );
+    ExpectParticles( raw );
+    for ( int8_t type : { 0, 2 } )
     {
         SCOPED_TRACE( int( type ) );
         ExpectSame( raw, this->batch( "-vin", this->writeSet( 1, type ), "out_" + std::to_string( type ) ) );
