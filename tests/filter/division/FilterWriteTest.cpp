@@ -143,6 +143,20 @@ TEST_F( FilterWriteTest, AnElementWithANodeOutsideItsSubvolumeFailsWithoutAdding
                std::string::npos );
 }
 
+TEST_F( FilterWriteTest, TheFilesOfMultiBlockInputAreRefusedRatherThanWrittenPerBlock )
+{
+    TetrahedraModel( *info );
+    info->param->write_files = 1;
+    info->param->out_dir = m_dir;
+    info->m_nblocks = 2;
+    FilterDivision division( info.get() );
+    FilterWrite write( info.get(), &division );
+    EXPECT_EQ( write.write_qivml_xmls( 1, 1, 1, 5, 8 ), 255 );
+    EXPECT_NE( this->errorLog().find( "Subvolume files of input with 2 blocks are not written.\n" ), std::string::npos );
+    // Memory only: the same model gathers.
+    EXPECT_EQ( FilterWrite( info.get(), &division, false ).write_qivml_xmls( 1, 1, 1, 5, 8 ), 0 );
+}
+
 TEST_F( FilterWriteTest, WithoutADivisionBoundToAModelNothingIsOwned )
 {
     TetrahedraModel( *info );

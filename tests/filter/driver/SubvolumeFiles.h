@@ -34,6 +34,7 @@ struct SubvolumeFileRun
     std::string out_prefix = "mesh";
     int64_t out_num = 0;
     int64_t component = -1;
+    int8_t big_endian = 0;
 
     int32_t convert( glim::filter::GlimFilter& filter, const std::string& param ) const
     {
@@ -46,7 +47,7 @@ struct SubvolumeFileRun
         p.out_prefix = out_prefix;
         p.out_num = out_num;
         p.component = component;
-        filter.info->m_big_endian = 0;
+        filter.info->m_big_endian = big_endian;
         if ( p.input_format == FilterParam::AvsInput ) filter.info->m_nodes_per_type = glim::filter::UcdNodesPerType;
         std::unique_ptr<glim::filter::FilterConvert> converter = filter.createConverter( p.input_format, filter.info );
         return converter ? converter->convert() : -1;

@@ -266,6 +266,20 @@ TEST_F( SubvolumeFilesTest, AChosenComponentIsDescribedWithTheSlotsItsFilesHold 
     }
 }
 
+TEST_F( SubvolumeFilesTest, TheBigEndianFlagSwapsEveryWord )
+{
+    SubvolumeFileRun run;
+    run.file_type = 2;
+    run.out_dir = out;
+    run.big_endian = 1;
+    GlimFilter filter;
+    ASSERT_EQ( this->convert( filter, run, this->writeInput( 1 ) ), 0 ) << this->errorLog();
+    std::string coords = this->file( "mesh_coord.dat" );
+    for ( size_t i = 0; i + 4 <= coords.size(); i += 4 ) std::swap( coords[i], coords[i + 3] ), std::swap( coords[i + 1], coords[i + 2] );
+    EXPECT_EQ( Words<float>( coords ), mesh.subvolume( 0, 1 ).coords );
+    EXPECT_EQ( Words<int32_t>( this->file( "mesh.gvi" ), 8, 1 ), std::vector<int32_t>{ 1 << 24 } );
+}
+
 TEST_F( SubvolumeFilesTest, AFailedWriteOrStepLeavesNoFileOfTheDataSet )
 {
     struct Case
