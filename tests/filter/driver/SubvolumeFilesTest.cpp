@@ -288,16 +288,25 @@ TEST_F( SubvolumeFilesTest, AFailedWriteOrStepLeavesNoFileOfTheDataSet )
         std::string dir, prefix;
         bool missing_step; // the last step cannot be read
         const char* record;
+        std::string blocker = ""; // a directory where the information file would go
     } cases[] = {
         { "no output directory", "/missing", "mesh", false, "can not open " },
         { "a prefix that leaves the directory", "", "../mesh", false, "is not a file name in" },
         { "a prefix with a directory", "", "sub/mesh", false, "is not a file name in" },
         { "a step that cannot be read", "", "mesh", true, "read_ucdbin_data error.\n" },
+        // The data files have their names by then; they go again.
+        { "an information file that cannot be renamed", "", "mesh", false, "can not rename ", "mesh.gvi" },
     };
     for ( const Case& c : cases )
     {
         SCOPED_TRACE( c.what );
         std::filesystem::create_directory( out + "/sub" );
+        std::set<std::string> left = { "sub" };
+        if ( !c.blocker.empty() )
+        {
+            std::filesystem::create_directory( out + "/" + c.blocker );
+            left.insert( c.blocker );
+        }
         std::string param = this->writeInput( 2 );
         if ( c.missing_step ) param = this->write( "mesh.param", ReadFile( param ) + "end_step=4\n" );
         SubvolumeFileRun run;
@@ -307,7 +316,7 @@ TEST_F( SubvolumeFilesTest, AFailedWriteOrStepLeavesNoFileOfTheDataSet )
         EXPECT_EQ( this->convert( filter, run, param ), 255 );
         EXPECT_TRUE( filter.results.empty() );
         EXPECT_NE( this->errorLog().find( c.record ), std::string::npos ) << this->errorLog();
-        EXPECT_EQ( this->written(), std::set<std::string>{ "sub" } );
+        EXPECT_EQ( this->written(), left );
         EXPECT_TRUE( std::filesystem::is_empty( out + "/sub" ) );
         EXPECT_FALSE( std::filesystem::exists( m_dir + "/mesh.gvi" ) );
     }
