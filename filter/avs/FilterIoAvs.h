@@ -60,10 +60,35 @@ public:
     // kept rows.
     int32_t read_unstructer_multi_value( int32_t type, int32_t step );
 
+    // Structured AVS field. The header (in_dir/field_file) fills the header fields and the step
+    // table of the parameter block and sets the grid's sizes in the model. Counts that are not
+    // positive, component numbers outside their table and a grid of more nodes than a 32-bit
+    // number holds refuse the header.
+    int32_t read_filter_fld();
+    // Reads the header again for a model that has been converted (a later per-step load): the
+    // parameter block gets its fields and step table back, the model keeps its sizes, which the
+    // header must still describe.
+    int32_t reread_filter_fld();
+    int32_t allocate_step_files();
+    // The coordinates of a field: the binary geometry file (geom_file), or the coordinate files of
+    // step 0 of the table (interleaved, per axis of a rectilinear grid, or per node of an
+    // irregular one). Every coordinate must be there: a short file fails.
+    int32_t read_geom_file();
+    int32_t read_coord_files();
+    // The values of one step: the per-step file of `step` (in_prefix), or the header's value
+    // files for step index s, continuing in the files kept open since the last index read.
+    // Short files fail; a failure closes the kept files, so the next read starts over.
+    int32_t read_variables_per_step( int32_t step );
+    int32_t read_variables_3( int32_t s );
+    // Closes the value files kept between steps; the next read starts from the top of its files.
+    void close_value_files();
+
     GlimFilterInfo* info; // not owned
 
 private:
     bool ready() const { return info && info->param; }
+    int32_t read_field_header( bool set_sizes );
+    int32_t set_field_sizes( bool set );
 };
 
 // Entries through which a conversion reads UCD input, text list or binary files alike: a `ucd_inp`

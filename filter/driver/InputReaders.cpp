@@ -1,3 +1,4 @@
+#include "filter/avs/FieldInputReader.h"
 #include "filter/driver/GlimFilter.h"
 #include "filter/driver/MultiElementUcdReader.h"
 #include "filter/driver/UcdInputReader.h"
@@ -13,6 +14,7 @@ InputReaderTable MakeInputReaders()
 {
     // A reader plugs in by replacing the unbuilt entry of its kind.
     InputReaderTable table = InputReaderTable::Unbuilt();
+    table.set( InputKind::AvsField, std::make_unique<FieldInputReader>() );
     table.set( InputKind::UcdAscii, std::make_unique<UcdInputReader>() );
     table.set( InputKind::UcdBinary, std::make_unique<UcdInputReader>() );
     table.set( InputKind::MultiElementUcd, std::make_unique<MultiElementUcdReader>() );
