@@ -1,30 +1,20 @@
 #ifndef GLIM_DATA_FILTER_INFORMATION_FILE_H
 #define GLIM_DATA_FILTER_INFORMATION_FILE_H
 
-#include "core/numeric/Vector3.h"
+#include "server/data/InformationTotals.h"
 
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 // One information file of a data set: totals, element and file type, step range, the box of every
 // subvolume and the value range of every component in every step. The record and its virtual
 // operations are inline so that the synthesizer reads it without linking the data library; only
 // reading a ".gvi" file lives in the library.
-class FilterInformationFile
+class FilterInformationFile : public InformationTotals
 {
 public:
-    // (minimum, maximum)
-    typedef std::pair<float, float> Range;
-    typedef qiv::Vector3<float> Point;
-
-    FilterInformationFile():
-        m_nodeCount( 0 ), m_elementCount( 0 ), m_elementType( 0 ), m_fileType( 0 ), m_dataFileCount( 0 ),
-        m_componentCount( 0 ), m_startStep( 0 ), m_endStep( 0 ), m_stepCount( 0 ), m_subvolumeCount( 0 ),
-        m_minCoord{ 0, 0, 0 }, m_maxCoord{ 0, 0, 0 }, m_minValue( 0 ), m_maxValue( 0 )
-    {
-    }
+    FilterInformationFile(): m_elementType( 0 ), m_fileType( 0 ), m_dataFileCount( 0 ) {}
     // Files are destroyed through this base by the list that owns them.
     virtual ~FilterInformationFile() {}
 
@@ -45,22 +35,9 @@ public:
     // not hold what its header announces (reported, fields unchanged).
     int read( const std::string& path );
 
-    int32_t nodeCount() const { return m_nodeCount; }
-    int32_t elementCount() const { return m_elementCount; }
     int32_t elementType() const { return m_elementType; }
     int32_t fileType() const { return m_fileType; }
     int32_t dataFileCount() const { return m_dataFileCount; }
-    int32_t componentCount() const { return m_componentCount; }
-    int32_t startStep() const { return m_startStep; }
-    int32_t endStep() const { return m_endStep; }
-    int32_t stepCount() const { return m_stepCount; }
-    int32_t subvolumeCount() const { return m_subvolumeCount; }
-    const float* minCoord() const { return m_minCoord; }
-    const float* maxCoord() const { return m_maxCoord; }
-    const std::vector<Point>& subvolumeMinCoords() const { return m_subvolumeMinCoords; }
-    const std::vector<Point>& subvolumeMaxCoords() const { return m_subvolumeMaxCoords; }
-    float minValue() const { return m_minValue; }
-    float maxValue() const { return m_maxValue; }
     const std::string& path() const { return m_path; }
     // Step by step, component by component: the pair of component k in the s-th step (counted from
     // the start step) stands at s x componentCount + k. Flat, so that a file without components
@@ -73,18 +50,6 @@ public:
 
     void setFileType( int32_t type ) { m_fileType = type; }
     void setComponentCount( int32_t count ) { m_componentCount = count; }
-    void setMinCoord( float x, float y, float z )
-    {
-        m_minCoord[0] = x;
-        m_minCoord[1] = y;
-        m_minCoord[2] = z;
-    }
-    void setMaxCoord( float x, float y, float z )
-    {
-        m_maxCoord[0] = x;
-        m_maxCoord[1] = y;
-        m_maxCoord[2] = z;
-    }
     void setValueRange( float min, float max )
     {
         m_minValue = min;
@@ -108,22 +73,9 @@ protected:
         }
     }
 
-    int32_t m_nodeCount;
-    int32_t m_elementCount;
     int32_t m_elementType;
     int32_t m_fileType;
     int32_t m_dataFileCount;
-    int32_t m_componentCount;
-    int32_t m_startStep;
-    int32_t m_endStep;
-    int32_t m_stepCount;
-    int32_t m_subvolumeCount;
-    float m_minCoord[3];
-    float m_maxCoord[3];
-    std::vector<Point> m_subvolumeMinCoords;
-    std::vector<Point> m_subvolumeMaxCoords;
-    float m_minValue;
-    float m_maxValue;
     std::string m_path;
     std::vector<Range> m_valueRanges;
 };

@@ -104,38 +104,23 @@ void FilterInformationList::mergeTotals()
         const FilterInformationFile& file = *m_files[i];
         if ( i == 0 )
         {
-            m_nodeCount = file.nodeCount();
-            m_elementCount = file.elementCount();
-            m_subvolumeCount = file.subvolumeCount();
-            m_startStep = file.startStep();
-            m_endStep = file.endStep();
-            m_stepCount = file.stepCount();
-            for ( int k = 0; k < 3; k++ )
-            {
-                m_minCoord[k] = file.minCoord()[k];
-                m_maxCoord[k] = file.maxCoord()[k];
-            }
-            m_minValue = file.minValue();
-            m_maxValue = file.maxValue();
-            m_componentCount = file.componentCount();
+            this->setTotals( file );
+            continue;
         }
-        else
+        m_nodeCount = Sum( m_nodeCount, file.nodeCount() );
+        m_elementCount = Sum( m_elementCount, file.elementCount() );
+        m_subvolumeCount = Sum( m_subvolumeCount, file.subvolumeCount() );
+        m_startStep = std::min( m_startStep, file.startStep() );
+        m_endStep = std::max( m_endStep, file.endStep() );
+        m_stepCount = StepCount( m_startStep, m_endStep );
+        for ( int k = 0; k < 3; k++ )
         {
-            m_nodeCount = Sum( m_nodeCount, file.nodeCount() );
-            m_elementCount = Sum( m_elementCount, file.elementCount() );
-            m_subvolumeCount = Sum( m_subvolumeCount, file.subvolumeCount() );
-            m_startStep = std::min( m_startStep, file.startStep() );
-            m_endStep = std::max( m_endStep, file.endStep() );
-            m_stepCount = StepCount( m_startStep, m_endStep );
-            for ( int k = 0; k < 3; k++ )
-            {
-                m_minCoord[k] = std::min( m_minCoord[k], file.minCoord()[k] );
-                m_maxCoord[k] = std::max( m_maxCoord[k], file.maxCoord()[k] );
-            }
-            m_minValue = std::min( m_minValue, file.minValue() );
-            m_maxValue = std::max( m_maxValue, file.maxValue() );
-            m_componentCount = std::max( m_componentCount, file.componentCount() );
+            m_minCoord[k] = std::min( m_minCoord[k], file.minCoord()[k] );
+            m_maxCoord[k] = std::max( m_maxCoord[k], file.maxCoord()[k] );
         }
+        m_minValue = std::min( m_minValue, file.minValue() );
+        m_maxValue = std::max( m_maxValue, file.maxValue() );
+        m_componentCount = std::max( m_componentCount, file.componentCount() );
         m_subvolumeMinCoords.insert( m_subvolumeMinCoords.end(), file.subvolumeMinCoords().begin(),
                                      file.subvolumeMinCoords().end() );
         m_subvolumeMaxCoords.insert( m_subvolumeMaxCoords.end(), file.subvolumeMaxCoords().begin(),

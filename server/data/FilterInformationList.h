@@ -12,19 +12,12 @@
 // The information files of one data set with the totals merged from them: a single ".gvi" file or a
 // list headed "#GLIM GVI FILES". The totals are inline so that the synthesizer reads them without
 // linking the data library; loading, lookup and step handling live in the library.
-class FilterInformationList
+class FilterInformationList : public InformationTotals
 {
 public:
-    typedef FilterInformationFile::Range Range;
-    typedef FilterInformationFile::Point Point;
     typedef std::vector<std::unique_ptr<FilterInformationFile>> Files;
 
-    FilterInformationList():
-        m_nodeCount( 0 ), m_elementCount( 0 ), m_startStep( 0 ), m_endStep( 0 ), m_stepCount( 0 ),
-        m_subvolumeCount( 0 ), m_minCoord{ 0, 0, 0 }, m_maxCoord{ 0, 0, 0 }, m_minValue( 0 ), m_maxValue( 0 ),
-        m_componentCount( 0 )
-    {
-    }
+    FilterInformationList() {}
     // Destroys every file completely, whatever its kind.
     virtual ~FilterInformationList() {}
     FilterInformationList( FilterInformationList&& ) = default;
@@ -46,34 +39,9 @@ public:
     void releaseStep();
 
     const Files& files() const { return m_files; }
-    int32_t nodeCount() const { return m_nodeCount; }
-    int32_t elementCount() const { return m_elementCount; }
-    int32_t startStep() const { return m_startStep; }
-    int32_t endStep() const { return m_endStep; }
-    int32_t stepCount() const { return m_stepCount; }
-    int32_t subvolumeCount() const { return m_subvolumeCount; }
-    const float* minCoord() const { return m_minCoord; }
-    const float* maxCoord() const { return m_maxCoord; }
-    const std::vector<Point>& subvolumeMinCoords() const { return m_subvolumeMinCoords; }
-    const std::vector<Point>& subvolumeMaxCoords() const { return m_subvolumeMaxCoords; }
-    float minValue() const { return m_minValue; }
-    float maxValue() const { return m_maxValue; }
-    int32_t componentCount() const { return m_componentCount; }
     // Element 0 is the first component; over the first step of every file.
     const std::vector<Range>& componentRanges() const { return m_componentRanges; }
 
-    void setMinCoord( float x, float y, float z )
-    {
-        m_minCoord[0] = x;
-        m_minCoord[1] = y;
-        m_minCoord[2] = z;
-    }
-    void setMaxCoord( float x, float y, float z )
-    {
-        m_maxCoord[0] = x;
-        m_maxCoord[1] = y;
-        m_maxCoord[2] = z;
-    }
     // The component count follows the number of ranges.
     void setComponentRanges( const std::vector<Range>& ranges )
     {
@@ -97,19 +65,6 @@ protected:
     static std::string ListEntry( const std::string& list_directory, const std::string& line );
 
     Files m_files;
-    int32_t m_nodeCount;
-    int32_t m_elementCount;
-    int32_t m_startStep;
-    int32_t m_endStep;
-    int32_t m_stepCount;
-    int32_t m_subvolumeCount;
-    float m_minCoord[3];
-    float m_maxCoord[3];
-    std::vector<Point> m_subvolumeMinCoords;
-    std::vector<Point> m_subvolumeMaxCoords;
-    float m_minValue;
-    float m_maxValue;
-    int32_t m_componentCount;
     std::vector<Range> m_componentRanges;
 };
 
