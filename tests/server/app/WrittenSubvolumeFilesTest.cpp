@@ -150,20 +150,18 @@ TEST_F( WrittenSubvolumeFiles, EveryFileTypeServesTheParticlesOfTheFilterBackedD
     }
 }
 
-// With the second of two components chosen, the files hold its values alone and say so.
-TEST_F( WrittenSubvolumeFiles, AChosenComponentServesWhatTheFilterServes )
+// With the second of two components chosen, the files hold its values alone and say so, so that
+// each layout's reader takes the same values.
+TEST_F( WrittenSubvolumeFiles, AChosenComponentIsServedAlikeFromEveryLayout )
 {
     SplitUcdComponents( directory.path( "series.inp" ) );
     component = 1;
     // Its values lie in [-4, 0].
     functions = Functions( "-4", "1" );
-    const FileSet raw = this->batch( "-fin", this->param( 1 ), "out_raw" );
-    ExpectParticles( raw );
-    for ( int8_t type : { 0, 2 } )
-    {
-        SCOPED_TRACE( int( type ) );
-        ExpectSame( raw, this->batch( "-vin", this->writeSet( 1, type ), "out_" + std::to_string( type ) ) );
-    }
+    const FileSet split = this->batch( "-vin", this->writeSet( 1, 0 ), "out_split" );
+    ExpectParticles( split );
+    ExpectSame( split, this->batch( "-vin", this->writeSet( 1, 1 ), "out_aggregate" ) );
+    ExpectSame( split, this->batch( "-vin", this->writeSet( 1, 2 ), "out_step_aggregate" ) );
 }
 
 // The filter serves one subvolume from memory; divided data sets are compared across the layouts
