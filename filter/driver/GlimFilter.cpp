@@ -3,6 +3,7 @@
 #include "filter/division/FilterDivision.h"
 #include "filter/division/FilterWrite.h"
 #include "filter/log/FilterLogger.h"
+#include "filter/plot3d/FilterConvertPlot3d.h"
 #include "filter/vtk/VtkInputReader.h"
 
 #include <sys/stat.h>
@@ -49,7 +50,10 @@ std::unique_ptr<FilterConvert> GlimFilter::createConverter( int32_t input_format
 {
     // The build without VTK input has no converter for it.
     if ( input_format == FilterParam::VtkInput && !VtkInputBuilt() ) return nullptr;
-    return std::make_unique<FilterConvert>( working, m_readers, [this]( GlimFilterInfo& result ) { this->addInfo( &result ); } );
+    ResultSink sink = [this]( GlimFilterInfo& result ) { this->addInfo( &result ); };
+    // Multi-block input runs the chain once per block.
+    if ( input_format == FilterParam::Plot3dInput ) return std::make_unique<FilterConvertPlot3d>( working, m_readers, std::move( sink ) );
+    return std::make_unique<FilterConvert>( working, m_readers, std::move( sink ) );
 }
 
 void GlimFilter::setNodesPerType() const

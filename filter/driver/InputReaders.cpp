@@ -2,6 +2,7 @@
 #include "filter/driver/GlimFilter.h"
 #include "filter/driver/MultiElementUcdReader.h"
 #include "filter/driver/UcdInputReader.h"
+#include "filter/plot3d/Plot3dInputReader.h"
 #include "filter/stl/StlInputReader.h"
 #include "filter/vtk/VtkInputReader.h"
 
@@ -19,6 +20,7 @@ InputReaderTable MakeInputReaders()
     table.set( InputKind::UcdBinary, std::make_unique<UcdInputReader>() );
     table.set( InputKind::MultiElementUcd, std::make_unique<MultiElementUcdReader>() );
     table.set( InputKind::Stl, std::make_unique<StlInputReader>() );
+    table.set( InputKind::Plot3d, std::make_unique<Plot3dInputReader>() );
     // Of the build the program links: VTK legacy input, or its refusal.
     table.set( InputKind::VtkLegacy, MakeVtkInputReader() );
     return table;
