@@ -251,7 +251,10 @@ bool FilterConvert::pass( Run& run, int32_t type )
     this->setSubvolumeBoxes();
 
     Info( "|||| output gvi file start.\n" );
-    if ( run.write->write_gvi( info->m_min.data(), info->m_max.data() ) != 0 )
+    // Grid blocks are merged into one information file.
+    const bool blocks = param.input_format == FilterParam::Plot3dInput;
+    if ( ( blocks ? run.write->write_gvi_multi( info->m_min.data(), info->m_max.data() )
+                  : run.write->write_gvi( info->m_min.data(), info->m_max.data() ) ) != 0 )
     {
         Error( "write_gvi error.\n" );
         return false;
@@ -262,7 +265,7 @@ bool FilterConvert::pass( Run& run, int32_t type )
 
     if ( !this->readSteps( run, type ) ) return false;
 
-    if ( run.write->write_gvi_value() != 0 )
+    if ( ( blocks ? run.write->write_gvi_value_multi() : run.write->write_gvi_value() ) != 0 )
     {
         Error( "write_gvi_value error.\n" );
         return false;

@@ -91,11 +91,27 @@ int32_t FilterWrite::write_geom_per_vol( int32_t id, int32_t nvolumes, int32_t /
     if ( !this->filesWritable() ) return 255;
     const std::string coords = this->leaf( "_%07d_%07d_coord.dat", id, nvolumes );
     const std::string connections = this->leaf( "_%07d_%07d_connect.dat", id, nvolumes );
-    std::FILE* c = this->files().open( coords, false );
+    // A later block of a grid appends its part of the subvolume.
+    const bool append = this->multiBlock() && !this->firstBlock();
+    int64_t offset = 0;
+    if ( this->multiBlock() )
+    {
+        FilterArray<int64_t>& offsets = info->m_block_node_offset;
+        if ( offsets.size() < size_t( nvolumes ) && !offsets.resize( nvolumes ) )
+        {
+            GLIM_FILTER_LOG( FilterLogger::Error, "can not allocate memory(m_block_node_offset).\n" );
+            return 255;
+        }
+        // The first block starts the subvolume's files afresh, whatever an earlier conversion left.
+        if ( this->firstBlock() ) offsets[size_t( id - 1 )] = 0;
+        offset = offsets[size_t( id - 1 )];
+        offsets[size_t( id - 1 )] += nnodes;
+    }
+    std::FILE* c = this->files().open( coords, append );
     if ( !c ) return 255;
-    std::FILE* e = this->files().open( connections, false );
+    std::FILE* e = this->files().open( connections, append );
     if ( !e ) return this->closeFile( c, coords, false ), 255;
-    const bool written = this->writeGeometry( c, coords, e, connections, nnodes );
+    const bool written = this->writeGeometry( c, coords, e, connections, nnodes, false, offset );
     const bool closed = this->closeFile( c, coords, written );
     return this->closeFile( e, connections, written && closed ) ? 0 : 255;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace glim
 {
@@ -68,6 +69,10 @@ public:
     int32_t write_gvi( const float min[3], const float max[3] );
     // Commits the written data set once its ranges are there.
     int32_t write_gvi_value();
+    // Multi-block input: totals, counts, boxes and ranges are merged block by block (the first block
+    // starts afresh) and logged and written once, at the last block.
+    int32_t write_gvi_multi( const float min[3], const float max[3] );
+    int32_t write_gvi_value_multi();
 
     // File type 1: subvolumes dealt in turn to out_num data files (out_num := m_nvolumes when 0),
     // each file the consecutive range m_vol_num gives it: the range, then every subvolume's
@@ -94,6 +99,8 @@ private:
     SubvolumeFileSet& files();
     // False with a record when the files of this input cannot be written.
     bool filesWritable() const;
+    // Grid blocks converted one after the other into the same subvolume files.
+    bool multiBlock() const;
     // out_prefix and the printf-style rest of a file name.
     std::string leaf( const char* rest, ... ) const __attribute__( ( format( printf, 2, 3 ) ) );
     // Writes count 4-byte words, byte-swapped under the model's big-endian flag.
@@ -106,20 +113,42 @@ private:
     // The subvolume's coordinates (none when it has no node) and the connections set_geom added last;
     // the aggregate layout puts the connections first.
     bool writeGeometry( std::FILE* coords, const std::string& coords_leaf, std::FILE* connections,
-                        const std::string& connections_leaf, int64_t nnodes, bool connections_first = false );
+                        const std::string& connections_leaf, int64_t nnodes, bool connections_first = false,
+                        int64_t node_offset = 0 );
     // set_node_in_subvolume and set_geom for subvolume i; log_error names the failure.
     int32_t gatherSubvolume( int32_t i, uint64_t node_offset, uint64_t elem_offset );
     // The values of the step of one subvolume, gathered afresh and written to the file.
     int32_t write_value_aggregate( std::FILE* file, int64_t nnodes, uint64_t node_offset );
-    // The information file's header, and its value ranges appended after the last step.
-    int32_t writeGviHeader( const float min[3], const float max[3] );
-    int32_t writeGviRanges();
+    // What the information file says of the subvolumes, of one block or merged over the blocks.
+    struct GviSummary
+    {
+        int64_t nnodes = 0;
+        int64_t nelements = 0;
+        float min[3] = {};
+        float max[3] = {};
+        std::vector<uint32_t> counts; // node counts, then element counts
+        std::vector<float> boxes;     // min x, y, z, max x, y, z per subvolume
+    };
+    bool gviTree() const;
+    bool gviRanges() const;
+    GviSummary summary( const float min[3], const float max[3] ) const;
+    void logGvi( const GviSummary& s ) const;
+    // The information file's header, and its value ranges appended after the last step; then the
+    // data set is committed.
+    int32_t writeGviHeader( const GviSummary& s );
+    int32_t writeGviValues( const float* min, const float* max );
+    bool firstBlock() const { return info->m_block <= 0; }
+    bool lastBlock() const { return info->m_block >= info->m_nblocks - 1; }
     // False with a record when a file could not be written and closed; the file is closed.
     bool closeFile( std::FILE* file, const std::string& leaf, bool written );
 
     bool m_may_write;
     std::unique_ptr<SubvolumeFileSet> m_files;
     std::string m_value_leaf; // the file gather_values writes to, for its record
+    // Merged over the blocks of one multi-block conversion, from its first block to its last.
+    std::unique_ptr<GviSummary> m_merged;
+    std::vector<float> m_merged_min, m_merged_max;
+    std::vector<int64_t> m_summed_nodes, m_summed_elems; // per subvolume, for the descriptions
 };
 
 } // end of namespace filter

@@ -46,10 +46,16 @@ SubvolumeFileSet& FilterWrite::files()
 
 bool FilterWrite::filesWritable() const
 {
-    // The blocks of one grid would have to be joined into each subvolume's files.
-    if ( info->m_nblocks < 2 ) return true;
-    GLIM_FILTER_LOG( FilterLogger::Error, "Subvolume files of input with %d blocks are not written.\n", info->m_nblocks );
+    // Only the split files join the blocks of a grid into each subvolume.
+    if ( info->m_nblocks < 2 || info->param->file_type == 0 ) return true;
+    GLIM_FILTER_LOG( FilterLogger::Error, "Subvolume files of type %d are not written for input with %d blocks.\n",
+                     info->param->file_type, info->m_nblocks );
     return false;
+}
+
+bool FilterWrite::multiBlock() const
+{
+    return info->param->input_format == FilterParam::Plot3dInput && info->m_nblocks >= 2;
 }
 
 std::string FilterWrite::leaf( const char* rest, ... ) const
@@ -86,11 +92,20 @@ bool FilterWrite::closeFile( std::FILE* file, const std::string& leaf, bool writ
 }
 
 bool FilterWrite::writeGeometry( std::FILE* coords, const std::string& coords_leaf, std::FILE* connections,
-                                 const std::string& connections_leaf, int64_t nnodes, bool connections_first )
+                                 const std::string& connections_leaf, int64_t nnodes, bool connections_first,
+                                 int64_t node_offset )
 {
     const size_t n = nnodes > 0 ? size_t( 3 * nnodes ) : 0;
     const size_t added = info->m_subvolume_nconnect.empty() ? 0 : info->m_subvolume_nconnect.back();
     const uint32_t* connect = info->m_subvolume_connect.data() + ( info->m_subvolume_connect.size() - added );
+    // Later blocks number their nodes after those the subvolume's files already hold.
+    std::vector<uint32_t> shifted;
+    if ( node_offset != 0 )
+    {
+        shifted.assign( connect, connect + added );
+        for ( uint32_t& c : shifted ) c += static_cast<uint32_t>( node_offset );
+        connect = shifted.data();
+    }
     const auto c = [&]() { return n == 0 || this->writeWords( coords, info->m_gathered_coords.get(), n, coords_leaf ); };
     const auto e = [&]() { return this->writeWords( connections, connect, added, connections_leaf ); };
     return connections_first ? e() && c() : c() && e();
@@ -137,7 +152,34 @@ int32_t FilterWrite::write_qivml_xmls( int32_t step, int32_t id, int32_t nvolume
 
 int32_t FilterWrite::write_qivml_xmls_multi( int32_t step, int32_t id, int32_t nvolumes, int64_t nelems, int64_t nnodes )
 {
-    return this->write_qivml_xmls( step, id, nvolumes, nelems, nnodes );
+    if ( !this->ready() ) return 255;
+    if ( id < 1 || id > nvolumes )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "Subvolume %d of %d has no description.\n", id, nvolumes );
+        return 255;
+    }
+    // Each block is counted once, at its first step; the first block starts the sums.
+    const bool first_step = step == info->param->start_step;
+    if ( m_summed_nodes.size() != size_t( nvolumes ) || ( this->firstBlock() && first_step && id == 1 ) )
+    {
+        m_summed_nodes.assign( size_t( nvolumes ), 0 );
+        m_summed_elems.assign( size_t( nvolumes ), 0 );
+    }
+    if ( first_step )
+    {
+        m_summed_nodes[size_t( id - 1 )] += nnodes;
+        m_summed_elems[size_t( id - 1 )] += nelems;
+    }
+    if ( !this->lastBlock() ) return 0;
+    const int32_t written =
+        this->write_qivml_xmls( step, id, nvolumes, m_summed_elems[size_t( id - 1 )], m_summed_nodes[size_t( id - 1 )] );
+    if ( step == info->param->end_step && id == nvolumes )
+    {
+        if ( this->writesFiles() ) GLIM_FILTER_LOG( FilterLogger::Error, "write_qivml_xmls_multi ONE TIME FREE\n" );
+        std::vector<int64_t>().swap( m_summed_nodes );
+        std::vector<int64_t>().swap( m_summed_elems );
+    }
+    return written;
 }
 
 int32_t FilterWrite::write_value_file( int32_t step, int32_t id, int32_t nvolumes, int64_t nnodes, uint64_t node_offset )
@@ -154,13 +196,49 @@ int32_t FilterWrite::write_value_file( int32_t step, int32_t id, int32_t nvolume
     return this->closeFile( file, name, written ) ? 0 : 255;
 }
 
-int32_t FilterWrite::write_value_components( int32_t /*step*/, int32_t /*id*/, int32_t /*nvolumes*/, int64_t nnodes,
+int32_t FilterWrite::write_value_components( int32_t step, int32_t id, int32_t nvolumes, int64_t nnodes,
                                              uint64_t node_offset )
 {
     if ( !this->ready() ) return 255;
-    if ( this->writesFiles() && !this->filesWritable() ) return 255;
     // Multi-block values are gathered slot by slot, every slot.
-    return this->gather_values( nullptr, info->m_nkinds, -1, nnodes, node_offset );
+    if ( this->gather_values( nullptr, info->m_nkinds, -1, nnodes, node_offset ) != 0 ) return 255;
+    if ( !this->writesFiles() ) return 0;
+    if ( !this->filesWritable() ) return 255;
+    // Each slot of the subvolume goes to a scratch file of its own, block after block; at the last
+    // block the slots are joined into the value file, slot after slot.
+    int64_t first = 0, count = 0;
+    if ( !this->valueSlots( info->m_nkinds, info->param->component, first, count ) ) return 255;
+    const size_t n = nnodes > 0 ? size_t( nnodes ) : 0;
+    const auto slot = [&]( int64_t s ) { return this->leaf( "_%05d_%07d_%07d_value.%03d.tmp", step, id, nvolumes, int( s ) ); };
+    for ( int64_t s = first; s < first + count; ++s )
+    {
+        const std::string name = slot( s );
+        std::FILE* file = this->files().open( name, !this->firstBlock() );
+        if ( !file ) return 255;
+        const bool written = n == 0 || this->writeWords( file, info->m_gathered_values.data() + size_t( s ) * n, n, name );
+        if ( !this->closeFile( file, name, written ) ) return 255;
+    }
+    if ( !this->lastBlock() ) return 0;
+    std::printf( "\nConcatenating multi grid components...\n" );
+    const std::string name = this->leaf( "_%05d_%07d_%07d_value.dat", step, id, nvolumes );
+    std::FILE* joined = this->files().open( name, false );
+    if ( !joined ) return 255;
+    bool written = true;
+    for ( int64_t s = first; written && s < first + count; ++s )
+    {
+        std::FILE* in = this->files().read( slot( s ) );
+        written = in != nullptr;
+        char buffer[65536];
+        for ( size_t got; written && ( got = std::fread( buffer, 1, sizeof buffer, in ) ) > 0; )
+            written = this->files().write( joined, buffer, 1, got, name );
+        if ( in )
+        {
+            written = written && !std::ferror( in );
+            std::fclose( in );
+        }
+        this->files().remove( slot( s ) );
+    }
+    return this->closeFile( joined, name, written ) ? 0 : 255;
 }
 
 } // end of namespace filter

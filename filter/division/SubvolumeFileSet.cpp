@@ -74,6 +74,25 @@ std::FILE* SubvolumeFileSet::open( const std::string& leaf, bool append )
     return file;
 }
 
+std::FILE* SubvolumeFileSet::read( const std::string& leaf )
+{
+    const Entry* e = this->find( leaf );
+    std::FILE* file = e ? std::fopen( e->temporary.c_str(), "rb" ) : nullptr;
+    if ( !file ) GLIM_FILTER_LOG( FilterLogger::Error, "can not open %s.\n", this->path( leaf ).c_str() );
+    return file;
+}
+
+void SubvolumeFileSet::remove( const std::string& leaf )
+{
+    for ( auto e = m_files.begin(); e != m_files.end(); ++e )
+        if ( e->leaf == leaf )
+        {
+            std::remove( e->temporary.c_str() );
+            m_files.erase( e );
+            return;
+        }
+}
+
 bool SubvolumeFileSet::write( std::FILE* file, const void* data, size_t size, size_t count, const std::string& leaf )
 {
     if ( count == 0 || std::fwrite( data, size, count, file ) == count ) return true;

@@ -36,6 +36,11 @@ public:
     // Closes the file; false (with the record) when what was written did not reach it.
     bool close( std::FILE* file, const std::string& leaf );
 
+    // Opens what this set wrote to the file for reading; null with the record "can not open %s.\n".
+    std::FILE* read( const std::string& leaf );
+    // A scratch file: removed now rather than named on commit.
+    void remove( const std::string& leaf );
+
     // Renames every temporary to its name, those ending in ".gvi" last. On a failure the record
     // names it and every file of the set is removed, renamed ones too.
     bool commit();

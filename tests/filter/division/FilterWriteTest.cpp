@@ -2,6 +2,9 @@
 
 #include "tests/filter/division/DivisionModels.h"
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -143,18 +146,146 @@ TEST_F( FilterWriteTest, AnElementWithANodeOutsideItsSubvolumeFailsWithoutAdding
                std::string::npos );
 }
 
-TEST_F( FilterWriteTest, TheFilesOfMultiBlockInputAreRefusedRatherThanWrittenPerBlock )
+// Two grid blocks of one conversion: a grid of 3 x 2 x 2 nodes (two hexahedra), then the same moved
+// by 10 along x, with one value per node (x + step) over the steps 1 and 2.
+class BlockFilesTest : public FilterWriteTest
+{
+protected:
+    void SetUp() override
+    {
+        FilterWriteTest::SetUp();
+        info->param->write_files = 1;
+        info->param->out_dir = m_dir;
+        info->param->out_prefix = "grid";
+        info->param->input_format = glim::filter::FilterParam::Plot3dInput;
+        info->param->n_division = 1;
+        info->param->start_step = 1;
+        info->param->end_step = 2;
+        info->m_nblocks = 2;
+    }
+
+    // One block as the chain converts it; the result of the last writer.
+    int32_t block( FilterWrite& write, int32_t b )
+    {
+        info->m_block = b;
+        SetGrid( *info, 3, 2, 2 );
+        info->param->input_format = glim::filter::FilterParam::Plot3dInput;
+        info->m_element_type = glim::filter::HexahedronElement;
+        for ( size_t n = 0; n < 12; ++n ) info->m_coords[3 * n] += 10.0f * float( b );
+        info->m_nsteps = 2;
+        info->m_nkinds = 1;
+        info->m_ncomponents = 1;
+        Assign( info->m_veclens, std::vector<int32_t>{ 1 } );
+        std::vector<uint32_t>().swap( info->m_subvolume_connect );
+        std::vector<uint32_t>().swap( info->m_subvolume_nconnect );
+        division = create_division( 1, info.get() );
+        write.division = division.get();
+        const float lo[3] = { 10.0f * float( b ), 0, 0 }, hi[3] = { 10.0f * float( b ) + 2, 1, 1 };
+        if ( Divide( *division, { lo[0], 0, 0 }, { hi[0], 1, 1 } ) != 0 || count_subvolumes( false, info.get() ) != 0 ||
+             write.write_geom() != 0 )
+            return 255;
+        glim::filter::TreeNode& leaf = info->m_tree[size_t( info->m_tree_size - info->m_nvolumes )];
+        for ( int a = 0; a < 3; ++a )
+        {
+            leaf.min[a] = lo[a];
+            leaf.max[a] = hi[a];
+        }
+        if ( write.write_gvi_multi( lo, hi ) != 0 ) return 255;
+        Assign( info->mt_nullflag, std::vector<int32_t>{ 0, 0 } );
+        Assign( info->mt_nulldata, std::vector<float>{ 0, 0 } );
+        Assign( info->m_value_min, std::vector<float>{ 10.0f * b + 1, 10.0f * b + 2 } );
+        Assign( info->m_value_max, std::vector<float>{ 10.0f * b + 21, 10.0f * b + 22 } );
+        for ( int32_t step = 1; step <= 2; ++step )
+        {
+            std::vector<float> values;
+            for ( size_t n = 0; n < 12; ++n ) values.push_back( info->m_coords[3 * n] + float( step ) );
+            Assign( info->m_values, values );
+            if ( write.write_qivml_step( step ) != 0 ) return 255;
+        }
+        return write.write_gvi_value_multi();
+    }
+
+    std::string file( const std::string& name ) const { return ReadFile( this->path( name ) ); }
+
+    template <typename T>
+    static std::vector<T> Words( const std::string& bytes )
+    {
+        std::vector<T> out( bytes.size() / 4 );
+        if ( !out.empty() ) std::memcpy( out.data(), bytes.data(), 4 * out.size() );
+        return out;
+    }
+};
+
+TEST_F( BlockFilesTest, TheBlocksOfAGridAreJoinedIntoEachSubvolumesFiles )
+{
+    {
+        // A conversion that stops after its first block leaves neither files nor merged counts.
+        FilterWrite stopped( info.get(), nullptr );
+        ASSERT_EQ( this->block( stopped, 0 ), 0 ) << this->errorLog();
+    }
+    FilterWrite write( info.get(), nullptr );
+    ASSERT_EQ( this->block( write, 0 ), 0 ) << this->errorLog();
+    // Nothing has its name before the last block.
+    EXPECT_TRUE( this->file( "grid.gvi" ).empty() );
+    EXPECT_EQ( this->infoLog().find( "all min-max" ), std::string::npos );
+    ASSERT_EQ( this->block( write, 1 ), 0 ) << this->errorLog();
+
+    // Header of the merged totals (twice 12 nodes and 2 cells), the union of the boxes, the ranges.
+    const std::vector<int32_t> head = Words<int32_t>( this->file( "grid.gvi" ) );
+    ASSERT_EQ( head.size(), size_t( 15 + 8 + 2 * 2 ) );
+    EXPECT_EQ( std::vector<int32_t>( head.begin(), head.begin() + 9 ), ( std::vector<int32_t>{ 24, 4, 7, 0, 0, 1, 1, 2, 1 } ) );
+    const std::vector<float> reals = Words<float>( this->file( "grid.gvi" ) );
+    EXPECT_EQ( std::vector<float>( reals.begin() + 9, reals.begin() + 15 ), ( std::vector<float>{ 0, 0, 0, 12, 1, 1 } ) );
+    EXPECT_EQ( std::vector<int32_t>( head.begin() + 15, head.begin() + 17 ), ( std::vector<int32_t>{ 24, 4 } ) );
+    EXPECT_EQ( std::vector<float>( reals.begin() + 17, reals.begin() + 23 ), ( std::vector<float>{ 0, 0, 0, 12, 1, 1 } ) );
+    EXPECT_EQ( std::vector<float>( reals.begin() + 23, reals.end() ), ( std::vector<float>{ 1, 31, 2, 32 } ) );
+
+    // Coordinates and values block after block; the second block's connections follow its nodes.
+    std::vector<float> coords = Words<float>( this->file( "grid_0000001_0000001_coord.dat" ) );
+    ASSERT_EQ( coords.size(), 72u );
+    EXPECT_EQ( coords[3], 1.0f );
+    EXPECT_EQ( coords[36], 10.0f );
+    const std::vector<uint32_t> connect = Words<uint32_t>( this->file( "grid_0000001_0000001_connect.dat" ) );
+    const std::vector<uint32_t> cell = { 0, 1, 4, 3, 6, 7, 10, 9 };
+    ASSERT_EQ( connect.size(), 32u );
+    EXPECT_EQ( std::vector<uint32_t>( connect.begin(), connect.begin() + 8 ), cell );
+    std::vector<uint32_t> moved;
+    for ( uint32_t c : cell ) moved.push_back( c + 12 );
+    EXPECT_EQ( std::vector<uint32_t>( connect.begin() + 16, connect.begin() + 24 ), moved );
+    const std::vector<float> values = Words<float>( this->file( "grid_00002_0000001_0000001_value.dat" ) );
+    ASSERT_EQ( values.size(), 24u );
+    EXPECT_EQ( values[0], 2.0f );
+    EXPECT_EQ( values[12], 12.0f );
+    const std::string description = this->file( "grid_00001_0000001_0000001.qivml" );
+    EXPECT_NE( description.find( "<Node nnodes=\"24\">" ), std::string::npos ) << description;
+    EXPECT_NE( description.find( "<Cell ncells=\"4\">" ), std::string::npos ) << description;
+
+    // The merged log once, and no scratch file left.
+    const std::string log = this->infoLog();
+    EXPECT_EQ( log.find( "all min-max" ), log.rfind( "all min-max" ) );
+    const std::string errors = this->errorLog();
+    for ( const char* record : { "write_gvi_multi ONE TIME FREE\n", "write_qivml_xmls_multi ONE TIME FREE\n",
+                                 "write_gvi_value_multi ONE TIME FREE\n" } )
+        EXPECT_NE( errors.find( record ), std::string::npos ) << record;
+    std::vector<std::string> names;
+    for ( const auto& e : std::filesystem::directory_iterator( m_dir ) ) names.push_back( e.path().filename().string() );
+    std::sort( names.begin(), names.end() );
+    EXPECT_EQ( names, ( std::vector<std::string>{ "error.0000", "grid.gvi", "grid_0000001_0000001_connect.dat",
+                                                  "grid_0000001_0000001_coord.dat", "grid_00001_0000001_0000001.qivml",
+                                                  "grid_00001_0000001_0000001_value.dat", "grid_00002_0000001_0000001.qivml",
+                                                  "grid_00002_0000001_0000001_value.dat", "info.0000" } ) );
+}
+
+TEST_F( BlockFilesTest, AggregateFilesOfBlocksAreRefusedRatherThanWrittenPerBlock )
 {
     TetrahedraModel( *info );
-    info->param->write_files = 1;
-    info->param->out_dir = m_dir;
-    info->m_nblocks = 2;
+    info->param->file_type = 1;
     FilterDivision division( info.get() );
     FilterWrite write( info.get(), &division );
-    EXPECT_EQ( write.write_qivml_xmls( 1, 1, 1, 5, 8 ), 255 );
-    EXPECT_NE( this->errorLog().find( "Subvolume files of input with 2 blocks are not written.\n" ), std::string::npos );
-    // Memory only: the same model gathers.
-    EXPECT_EQ( FilterWrite( info.get(), &division, false ).write_qivml_xmls( 1, 1, 1, 5, 8 ), 0 );
+    const float box[3] = { 0, 0, 0 };
+    info->m_nvolumes = 0;
+    EXPECT_EQ( write.write_gvi( box, box ), 255 );
+    EXPECT_NE( this->errorLog().find( "Subvolume files of type 1 are not written for input with 2 blocks.\n" ), std::string::npos );
 }
 
 TEST_F( FilterWriteTest, WithoutADivisionBoundToAModelNothingIsOwned )

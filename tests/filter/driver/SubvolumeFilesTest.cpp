@@ -262,7 +262,9 @@ TEST_F( SubvolumeFilesTest, AChosenComponentIsDescribedWithTheSlotsItsFilesHold 
         const std::string name = type == 0 ? "mesh_00002_0000001_0000001_value.dat" : "mesh_00002_value.dat";
         EXPECT_EQ( Words<float>( this->file( name ) ), values );
         if ( type == 0 )
+        {
             EXPECT_NE( this->file( "mesh_00002_0000001_0000001.qivml" ).find( "<Value veclen=\"1\">" ), std::string::npos );
+        }
     }
 }
 
