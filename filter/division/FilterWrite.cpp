@@ -259,17 +259,9 @@ int32_t FilterWrite::write_qivml_value( int32_t step, int32_t id, int32_t nvolum
 
 bool FilterWrite::valueSlots( int32_t nkinds, int64_t component, int64_t& first, int64_t& count ) const
 {
-    first = 0;
-    count = nkinds;
-    if ( component < 0 || component >= info->m_ncomponents ) return true;
-    if ( !Holds( info->m_veclens, static_cast<uint64_t>( info->m_ncomponents ) ) )
-    {
-        GLIM_FILTER_LOG( FilterLogger::Error, "The vector lengths of the components are not known.\n" );
-        return false;
-    }
-    for ( int64_t c = 0; c < component; ++c ) first += info->m_veclens[c];
-    count = info->m_veclens[component];
-    return true;
+    if ( info->valueSlots( nkinds, component, first, count ) ) return true;
+    GLIM_FILTER_LOG( FilterLogger::Error, "The vector lengths of the components are not known.\n" );
+    return false;
 }
 
 int32_t FilterWrite::gather_values( std::FILE* file, int32_t nkinds, int64_t component, int64_t nnodes,

@@ -237,6 +237,17 @@ int32_t GlimFilterInfo::releaseStepWork()
     return 0;
 }
 
+bool GlimFilterInfo::valueSlots( int32_t nkinds, int64_t component, int64_t& first, int64_t& count ) const
+{
+    first = 0;
+    count = nkinds;
+    if ( component < 0 || component >= m_ncomponents ) return true;
+    if ( m_veclens.size() < static_cast<size_t>( m_ncomponents ) ) return false;
+    for ( int64_t c = 0; c < component; ++c ) first += m_veclens[c];
+    count = m_veclens[component];
+    return true;
+}
+
 bool GlimFilterInfo::ownsSubvolume( int64_t i ) const
 {
     return numpe_div >= 1 && i % numpe_div == mype_div;

@@ -173,6 +173,11 @@ public:
     // Subvolume i belongs to this process when numpe_div >= 1 and i mod numpe_div is mype_div.
     bool ownsSubvolume( int64_t i ) const;
 
+    // The value slots gathered of every node, [first, first + count): those of the chosen
+    // component, or all nkinds when `component` names none. False when the components' vector
+    // lengths are not known.
+    bool valueSlots( int32_t nkinds, int64_t component, int64_t& first, int64_t& count ) const;
+
     int32_t nodesOfType( int64_t type ) const { return NodesPerType( m_nodes_per_type, type ); }
 
 private:

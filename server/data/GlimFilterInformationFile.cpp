@@ -163,7 +163,6 @@ std::unique_ptr<GlimFilterInformationFile> GlimFilterInformationFile::Make( std:
     f.m_elementType = r->m_element_type;
     f.m_fileType = p.file_type;
     f.m_dataFileCount = static_cast<int32_t>( p.out_num );
-    f.m_componentCount = r->m_nkinds;
     f.m_startStep = static_cast<int32_t>( p.start_step );
     f.m_endStep = static_cast<int32_t>( p.end_step );
     f.m_stepCount = static_cast<int32_t>( steps );
@@ -191,8 +190,17 @@ std::unique_ptr<GlimFilterInformationFile> GlimFilterInformationFile::Make( std:
         f.m_subvolumeMaxCoords.push_back( Point( leaf.max[0], leaf.max[1], leaf.max[2] ) );
     }
 
+    // The components are the slots the subvolumes hold: a chosen component's own, else every slot,
+    // as the subvolume files written of the same result describe them.
     const int32_t K = r->m_nkinds;
-    if ( K > 0 && steps > 0 )
+    int64_t first = 0, slots = 0;
+    if ( !r->valueSlots( K, p.component, first, slots ) || first < 0 || slots < 0 || first + slots > K )
+    {
+        why = "the value slots of its components are not known";
+        return nullptr;
+    }
+    f.m_componentCount = static_cast<int32_t>( slots );
+    if ( slots > 0 && steps > 0 )
     {
         const uint64_t pairs = uint64_t( steps ) * uint64_t( K );
         if ( r->m_value_min.size() < pairs || r->m_value_max.size() < pairs )
@@ -200,9 +208,13 @@ std::unique_ptr<GlimFilterInformationFile> GlimFilterInformationFile::Make( std:
             why = "it does not hold the value ranges of its steps";
             return nullptr;
         }
-        f.m_valueRanges.reserve( size_t( pairs ) );
-        for ( uint64_t i = 0; i < pairs; i++ )
-            f.m_valueRanges.push_back( Range( r->m_value_min[size_t( i )], r->m_value_max[size_t( i )] ) );
+        f.m_valueRanges.reserve( size_t( uint64_t( steps ) * uint64_t( slots ) ) );
+        for ( uint64_t s = 0; s < uint64_t( steps ); s++ )
+            for ( int64_t k = first; k < first + slots; k++ )
+            {
+                const size_t i = size_t( s * uint64_t( K ) + uint64_t( k ) );
+                f.m_valueRanges.push_back( Range( r->m_value_min[i], r->m_value_max[i] ) );
+            }
     }
     f.foldValueRanges();
     f.m_path = path;

@@ -151,17 +151,27 @@ TEST_F( WrittenSubvolumeFiles, EveryFileTypeServesTheParticlesOfTheFilterBackedD
 }
 
 // With the second of two components chosen, the files hold its values alone and say so, so that
-// each layout's reader takes the same values.
+// each layout's reader takes the same values. The data set the filter serves from memory is
+// described the same way: the default functions, looked up over the range of the first component
+// there is, colour it as they colour the files.
 TEST_F( WrittenSubvolumeFiles, AChosenComponentIsServedAlikeFromEveryLayout )
 {
     SplitUcdComponents( directory.path( "series.inp" ) );
     component = 1;
     // Its values lie in [-4, 0].
     functions = Functions( "-4", "1" );
-    const FileSet split = this->batch( "-vin", this->writeSet( 1, 0 ), "out_split" );
+    const std::string split_set = this->writeSet( 1, 0 );
+    const FileSet split = this->batch( "-vin", split_set, "out_split" );
     ExpectParticles( split );
     ExpectSame( split, this->batch( "-vin", this->writeSet( 1, 1 ), "out_aggregate" ) );
     ExpectSame( split, this->batch( "-vin", this->writeSet( 1, 2 ), "out_step_aggregate" ) );
+    ExpectSame( split, this->batch( "-fin", this->param( 1 ), "out_raw" ) );
+
+    functions.clear();
+    const FileSet defaults = this->batch( "-vin", split_set, "out_split_default" );
+    // The default functions see the first step's range, which later steps leave.
+    EXPECT_GT( defaults.at( "run_00001_0000001_0000001_coords.dat" ).size(), 12000u );
+    ExpectSame( defaults, this->batch( "-fin", this->param( 1 ), "out_raw_default" ) );
 }
 
 // The filter serves one subvolume from memory; divided data sets are compared across the layouts

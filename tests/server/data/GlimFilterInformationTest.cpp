@@ -167,6 +167,44 @@ TEST_F( GlimFilterInformationTest, TheHeaderComesFromTheResultTheFileHolds )
     EXPECT_EQ( FilterInformationFile().filterParameterValue(), -1 );
 }
 
+// The components are the slots the subvolumes hold: a chosen component gives its own slots and
+// their ranges step by step, as the files written of the same result do.
+TEST_F( GlimFilterInformationTest, AChosenComponentIsDescribedByItsOwnSlots )
+{
+    typedef FilterInformationFile::Range Range;
+    const std::vector<Range> every{ { 0.5f, 1.5f }, { 1.0f, 9.0f }, { 2.0f, 3.0f }, { -4.0f, 2.0f } };
+    const struct
+    {
+        const char* name;
+        std::vector<int32_t> veclens;
+        int64_t component;
+        std::vector<Range> ranges;
+        float min, max;
+    } cases[] = {
+        { "the second scalar", { 1, 1 }, 1, { every[1], every[3] }, -4.0f, 9.0f },
+        { "the first scalar", { 1, 1 }, 0, { every[0], every[2] }, 0.5f, 3.0f },
+        { "a vector of both slots", { 2 }, 0, every, -4.0f, 9.0f },
+        { "no such component", { 1, 1 }, 2, every, -4.0f, 9.0f },
+        { "every component", { 1, 1 }, -1, every, -4.0f, 9.0f },
+    };
+    for ( const auto& c : cases )
+    {
+        SCOPED_TRACE( c.name );
+        std::unique_ptr<GlimFilterInfo> r = HandFilledResult();
+        r->m_ncomponents = int32_t( c.veclens.size() );
+        r->m_veclens.allocate( c.veclens.size() );
+        for ( size_t i = 0; i < c.veclens.size(); ++i ) r->m_veclens[i] = c.veclens[i];
+        r->param->component = c.component;
+        std::string why;
+        auto file = GlimFilterInformationFile::Make( std::move( r ), "/data/run.param", {}, why );
+        ASSERT_TRUE( file ) << why;
+        EXPECT_EQ( file->componentCount(), int32_t( c.ranges.size() / 2 ) );
+        EXPECT_EQ( file->valueRanges(), c.ranges );
+        EXPECT_EQ( file->minValue(), c.min );
+        EXPECT_EQ( file->maxValue(), c.max );
+    }
+}
+
 TEST_F( GlimFilterInformationTest, AResultThatDoesNotHoldWhatItsHeaderNeedsGivesNoFile )
 {
     const struct
@@ -180,6 +218,12 @@ TEST_F( GlimFilterInformationTest, AResultThatDoesNotHoldWhatItsHeaderNeedsGives
         { "a tree shorter than its size", []( GlimFilterInfo& r ) { r.m_tree_size = 4; } },
         { "ranges of one step", []( GlimFilterInfo& r ) { r.m_value_max.allocate( 2 ); } },
         { "steps beyond 32 bits", []( GlimFilterInfo& r ) { r.param->end_step = int64_t( 1 ) << 33; } },
+        { "a chosen component of unknown length",
+          []( GlimFilterInfo& r )
+          {
+              r.m_ncomponents = 2;
+              r.param->component = 1;
+          } },
     };
     for ( const auto& c : cases )
     {
