@@ -95,7 +95,9 @@ int32_t FilterIoAvs::read_geom_file()
         uint32_t w;
         std::memcpy( &w, head + 644 + 4 * a, 4 );
         if ( info->m_big_endian ) w = __builtin_bswap32( w );
-        file_nodes *= static_cast<int64_t>( static_cast<int32_t>( w ) );
+        // The box spans at most the model's nodes, so a product past 64 bits is as many.
+        if ( __builtin_mul_overflow( file_nodes, int64_t( static_cast<int32_t>( w ) ), &file_nodes ) )
+            file_nodes = std::numeric_limits<int64_t>::max();
     }
     if ( !CoordinatesFor( *info ) ) return 255;
     const int64_t n = info->m_nnodes;

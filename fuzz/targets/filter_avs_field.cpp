@@ -1,7 +1,7 @@
 // The filter's AVS field header, with up to three data files beside it (a.dat, b.dat, c.dat): a
 // header the reader accepts gives sizes that match its grid and a step table with a record for every
-// coordinate and value it declares; coordinates and values read from the files stay inside the
-// model's arrays.
+// coordinate and value it declares (in every step: a later nstep line does not resize it);
+// coordinates and values read from the files stay inside the model's arrays.
 #include "filter/avs/FilterIoAvs.h"
 #include "fuzz/common/FuzzFiles.h"
 
@@ -51,7 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* data, size_t size )
 
     if ( p.ndim != 2 && p.ndim != 3 ) std::abort();
     if ( info.m_nnodes != p.dim1 * p.dim2 * ( p.ndim == 3 ? p.dim3 : 1 ) || info.m_nkinds != p.veclen ) std::abort();
-    if ( p.stepf.size() > static_cast<size_t>( p.nstep ) ) std::abort();
     for ( const StepFiles& step : p.stepf )
         if ( step.coord.size() < static_cast<size_t>( p.nspace ) || step.value.size() < static_cast<size_t>( p.veclen ) ) std::abort();
     if ( avs.reread_filter_fld() != 0 ) std::abort(); // the same header describes the same grid
@@ -70,9 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t* data, size_t size )
     for ( int32_t s : { 0, 1, 2, 1 } )
     {
         if ( s >= steps ) continue;
+        const int32_t before = info.m_last_step;
         if ( avs.read_variables_3( s ) != 0 )
         {
-            if ( info.m_last_step != -1 ) std::abort(); // a failed step starts the next read over
+            // A step that failed in its files starts the next read over; one refused before
+            // them leaves the files where they were.
+            if ( info.m_last_step != -1 && info.m_last_step != before ) std::abort();
             continue;
         }
         if ( info.m_values.size() < static_cast<size_t>( n * info.m_nkinds ) || info.m_last_step != s ) std::abort();

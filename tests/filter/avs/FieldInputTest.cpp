@@ -236,6 +236,8 @@ TEST_F( FieldInputTest, CoordinateLayouts )
                                "coord 3 file=columns.txt filetype=text-ascii skip=1 offset=2 stride=3\n",
           &xyz },
     };
+    // Chunks of 5 values: every file is read in several.
+    param().blocksize = 5;
     for ( const Case& c : cases )
     {
         SCOPED_TRACE( c.name );
@@ -271,6 +273,16 @@ TEST_F( FieldInputTest, TwoDimensionalFieldsLieInTheirPlane )
     for ( size_t n = 0; n < 18; ++n ) info.m_coords[n] = 7.0f;
     ASSERT_EQ( FilterIoAvs( &info ).read_coord_files(), 0 ) << this->errorLog();
     EXPECT_EQ( this->coords(), ( std::vector<float>{ 1, -4, 0, 2, -4, 0, 3, -4, 0, 1, 4, 0, 2, 4, 0, 3, 4, 0 } ) );
+
+    // A flat grid ignores dim3: an interleaved file is read for its nodes only.
+    this->binary( "xyz.bin", std::vector<float>{ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 } );
+    ASSERT_EQ( this->header( "ndim=2\ndim1=2\ndim2=2\ndim3=9\nnspace=3\ndata=float\nfield=irregular\n"
+                             "coord 1 file=xyz.bin filetype=binary skip=0 stride=3\ncoord 2 file=xyz.bin filetype=binary skip=4 stride=3\n"
+                             "coord 3 file=xyz.bin filetype=binary skip=8 stride=3\n" ),
+               0 );
+    info.m_coords.release();
+    ASSERT_EQ( FilterIoAvs( &info ).read_coord_files(), 0 ) << this->errorLog();
+    EXPECT_EQ( this->coords(), ( std::vector<float>{ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 } ) );
 }
 
 TEST_F( FieldInputTest, ShortOrUnreadableCoordinatesFail )
@@ -340,6 +352,23 @@ TEST_F( FieldInputTest, GeometryFile )
     EXPECT_EQ( info.m_min, ( std::array<float, 3>{ 0, 0, 2 } ) );
     EXPECT_EQ( info.m_max, ( std::array<float, 3>{ 1, 1, 3 } ) );
 
+    // The box spans the file's nodes, at most the model's and at least node 0, whatever the
+    // dimensions multiply to.
+    struct Span
+    {
+        std::array<int32_t, 3> dims;
+        float max_x, max_z;
+    };
+    for ( const Span& c : { Span{ { 2147483647, 2147483647, 2147483647 }, 1, 3 }, Span{ { -1, 2, 1 }, 0, 2 }, Span{ { 1, 2, 1 }, 1, 2 } } )
+    {
+        std::string other = bytes;
+        std::memcpy( &other[644], c.dims.data(), 12 );
+        this->write( "grid.geom", other );
+        ASSERT_EQ( FilterIoAvs( &info ).read_geom_file(), 0 ) << this->errorLog();
+        EXPECT_EQ( info.m_max[0], c.max_x ) << c.dims[0];
+        EXPECT_EQ( info.m_max[2], c.max_z ) << c.dims[0];
+    }
+
     // Every coordinate of every node must be there.
     this->write( "grid.geom", bytes.substr( 0, bytes.size() - 1 ) );
     EXPECT_EQ( FilterIoAvs( &info ).read_geom_file(), 255 );
@@ -393,6 +422,7 @@ TEST_F( FieldInputTest, ValueFilesKeptOpenBetweenSteps )
                0 )
         << this->errorLog();
     info.m_last_step = -1;
+    param().blocksize = 3;
     this->ranges( 2 );
     const std::vector<float> step0 = { 1, 10, 2, 20, 3, 30, 4, 40 }, step1 = { 5, 50, 6, 60, 7, 70, 8, 80 };
     FilterIoAvs avs( &info );
