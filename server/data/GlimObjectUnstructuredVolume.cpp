@@ -67,7 +67,10 @@ bool GlimObjectUnstructuredVolume::readValue( const GlimFilterInformationFile* f
     char text[160];
     if ( !held )
     {
-        std::snprintf( text, sizeof( text ), "the values of step %d of subvolume %d could not be read", step, subvolume );
+        if ( r->m_nkinds == 0 )
+            std::snprintf( text, sizeof( text ), "subvolume %d holds no node values", subvolume );
+        else
+            std::snprintf( text, sizeof( text ), "the values of step %d of subvolume %d could not be read", step, subvolume );
         this->fail( text );
         return false;
     }

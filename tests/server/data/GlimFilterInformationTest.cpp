@@ -360,6 +360,22 @@ TEST_F( GlimFilterInformationTest, ValuesThatCannotBeReadFailTheSubvolume )
     EXPECT_EQ( none.numberOfNodes(), 0u );
 }
 
+// Geometry alone converts, but a subvolume without node values has nothing to sample: it fails
+// and says why.
+TEST_F( GlimFilterInformationTest, ASubvolumeWithoutNodeValuesFailsAndSaysWhy )
+{
+    const std::string param =
+        this->write( "bare.param", "in_dir=" + std::string( GLIM_TEST_DATA_DIR ) +
+                                       "/filter_ucd/mixed\nin_prefix=ucd\nin_suffix=.bin\nformat=%05d\n"
+                                       "start_step=1\nend_step=1\nmulti_element_type=1\n" );
+    GlimFilterInformationList bare;
+    ASSERT_EQ( bare.load( param ), 2 ) << this->errorLog();
+    EXPECT_EQ( bare.componentCount(), 0 );
+    glim::UnstructuredVolumeImporter volume( &FileOf( bare, 0 ), 1, 0 );
+    EXPECT_FALSE( volume.succeeded() );
+    EXPECT_NE( volume.failure().find( "subvolume 0 holds no node values" ), std::string::npos ) << volume.failure();
+}
+
 TEST_F( GlimFilterInformationTest, CellTypeTextsOfTheFiltersElementTypes )
 {
     const std::pair<int, const char*> cases[] = { { 4, "tetrahedra" }, { 1, "unknown" },          { 2, "triangle" },
