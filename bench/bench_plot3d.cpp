@@ -219,7 +219,7 @@ double Median( std::vector<double> v )
 
 int main( int argc, char** argv )
 {
-    // --filter-only: the filter's runs alone, for profiling.
+    // --filter-only [encoding]: the filter's runs alone (of one encoding), for profiling.
     const bool filter_only = argc > 1 && std::strcmp( argv[1], "--filter-only" ) == 0;
     char pattern[] = "/tmp/glim_bench_plot3d_XXXXXX";
     if ( !mkdtemp( pattern ) ) return 1;
@@ -236,6 +236,7 @@ int main( int argc, char** argv )
     int status = 0;
     for ( const Encoding& e : encodings )
     {
+        if ( argc > 2 && std::strcmp( argv[2], e.name ) != 0 ) continue;
         const int64_t bytes = WriteFiles( dir, e );
         std::vector<double> ours, theirs, ratios;
         double our_density = 0, vtk_density = 0;

@@ -3,6 +3,7 @@
 #include "filter/log/FilterLogger.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
@@ -185,6 +186,7 @@ bool FilterIoFileReader::open( const std::string& path, bool binary, bool swap, 
         return false;
     }
     m_size = static_cast<int64_t>( s.st_size );
+    m_pos = 0;
     if ( !binary ) m_buffer.resize( TextChunk );
     return true;
 }
@@ -194,6 +196,7 @@ void FilterIoFileReader::close()
     m_file.close();
     m_record_end = 0;
     m_size = 0;
+    m_pos = 0;
     m_begin = m_end = 0;
     m_consumed = 0;
     m_eof = false;
@@ -202,7 +205,7 @@ void FilterIoFileReader::close()
 int64_t FilterIoFileReader::position() const
 {
     if ( !m_binary ) return m_consumed + static_cast<int64_t>( m_begin );
-    return static_cast<int64_t>( ftello( m_file.get() ) );
+    return m_pos;
 }
 
 int64_t FilterIoFileReader::numbersLeft( int32_t code ) const
@@ -235,7 +238,7 @@ bool FilterIoFileReader::openRecord()
     }
     const int64_t start = this->position();
     uint32_t length = 0;
-    if ( std::fread( &length, 4, 1, m_file.get() ) != 1 )
+    if ( !this->readAt( &length, 4 ) )
     {
         GLIM_FILTER_LOG( FilterLogger::Error, "##ERROR: readTuple - Expected 1 object of size %i, but was only able to read %ld \n", 4,
                          0L );
@@ -260,11 +263,28 @@ bool FilterIoFileReader::closeRecord()
         GLIM_FILTER_LOG( FilterLogger::Error, "Incorrect FBLOCK size, verify _mode_usebytecount settings\n" );
         return false;
     }
-    if ( std::fread( &trailer, 4, 1, m_file.get() ) != 1 )
+    if ( !this->readAt( &trailer, 4 ) )
     {
         GLIM_FILTER_LOG( FilterLogger::Error, "##ERROR: readTuple - Expected 1 object of size %i, but was only able to read %ld \n", 4,
                          0L );
         return false;
+    }
+    return true;
+}
+
+bool FilterIoFileReader::readAt( void* data, size_t bytes )
+{
+    // Binary files are read at the reader's own position: a seek costs nothing.
+    char* out = static_cast<char*>( data );
+    const int fd = fileno( m_file.get() );
+    while ( bytes > 0 )
+    {
+        const ssize_t got = ::pread( fd, out, bytes, off_t( m_pos ) );
+        if ( got < 0 && errno == EINTR ) continue;
+        if ( got <= 0 ) return false;
+        out += got;
+        bytes -= size_t( got );
+        m_pos += got;
     }
     return true;
 }
@@ -312,13 +332,12 @@ bool FilterIoFileReader::readWord( int32_t code, int64_t index, double& value )
 bool FilterIoFileReader::readBinary( void* data, int32_t size, int64_t n )
 {
     if ( !this->holds( size == 4 ? Plot3dInt32 : Plot3dInt64, n ) ) return false;
-    const size_t got = std::fread( data, size_t( size ), size_t( n ), m_file.get() );
-    if ( int64_t( got ) != n )
+    if ( !this->readAt( data, size_t( n ) * size_t( size ) ) )
     {
         GLIM_FILTER_LOG( FilterLogger::Error,
                          "##ERROR: filter_io_readBuffer - Expected %" PRId64 " objects of size %d, but was only able to read %" PRId64
                          " \n",
-                         n, size, int64_t( got ) );
+                         n, size, int64_t( 0 ) );
         return false;
     }
     if ( m_swap ) size == 4 ? Swap4( data, n ) : Swap8( data, n );
@@ -330,7 +349,7 @@ bool FilterIoFileReader::readCount( int32_t& value )
     if ( !m_file ) return false;
     if ( m_binary )
     {
-        if ( this->numbersLeft( Plot3dInt32 ) < 1 || std::fread( &value, 4, 1, m_file.get() ) != 1 )
+        if ( this->numbersLeft( Plot3dInt32 ) < 1 || !this->readAt( &value, 4 ) )
         {
             GLIM_FILTER_LOG( FilterLogger::Error, "##ERROR: readTuple - Expected 1 object of size %i, but was only able to read %ld \n", 4,
                              0L );
@@ -410,7 +429,11 @@ bool FilterIoFileReader::skipNumbers( int32_t code, int64_t n )
     const int32_t size = Plot3dNumberSize( code );
     if ( !m_file || n < 0 || size == 0 ) return false;
     if ( !this->holds( code, n ) ) return false;
-    if ( m_binary ) return fseeko( m_file.get(), off_t( n ) * size, SEEK_CUR ) == 0;
+    if ( m_binary )
+    {
+        m_pos += n * size;
+        return true;
+    }
     double v = 0;
     for ( int64_t i = 0; i < n; ++i )
         if ( !this->readWord( code, i, v ) ) return false;
@@ -420,7 +443,8 @@ bool FilterIoFileReader::skipNumbers( int32_t code, int64_t n )
 bool FilterIoFileReader::seek( int64_t offset )
 {
     if ( !m_file || !m_binary || offset < 0 || offset > m_size ) return false;
-    return fseeko( m_file.get(), off_t( offset ), SEEK_SET ) == 0;
+    m_pos = offset;
+    return true;
 }
 
 bool FilterIoFileReader::seekTo( int64_t position )

@@ -40,7 +40,7 @@ public:
     // Numbers a chunked read takes at a time: a buffer of this many floats stays in cache.
     enum
     {
-        Chunk = 16384
+        Chunk = 32768
     };
 
     FilterIoFileReader() = default;
@@ -84,6 +84,7 @@ public:
 private:
     int64_t position() const;
     bool readBinary( void* data, int32_t size, int64_t n );
+    bool readAt( void* data, size_t bytes );
     bool nextWord( const char*& word );
     // Text element `index` of an array; false with the record of where the array broke.
     bool readWord( int32_t code, int64_t index, double& value );
@@ -96,6 +97,7 @@ private:
     bool m_markers = false;
     int64_t m_size = 0;
     int64_t m_record_end = 0; // 0: no record open
+    int64_t m_pos = 0;        // binary: where the next read starts
     // Text input: a buffer over the file and the word being parsed.
     std::vector<char> m_buffer;
     size_t m_begin = 0;

@@ -24,6 +24,21 @@ std::string Plot3dStepFileName( const FilterParam& param, const Plot3dSection& s
     return name + "." + section.file_suffix;
 }
 
+namespace
+{
+
+// Rows from column chunks of `part` values each; the common column counts (points, solutions) get
+// loops of their own width.
+template <int Width>
+void Interleave( const float* columns, int64_t part, int32_t count, float* row, size_t stride )
+{
+    const int32_t width = Width > 0 ? Width : count;
+    for ( int64_t i = 0; i < part; ++i, row += stride )
+        for ( int32_t j = 0; j < width; ++j ) row[j] = columns[size_t( j ) * size_t( part ) + size_t( i )];
+}
+
+} // end of namespace
+
 int64_t Plot3dHeaderBytes( const Plot3dSection& section, int64_t N, int32_t per_block )
 {
     const bool markers = section.binary != 0 && section.use_bytecount != 0;
@@ -132,8 +147,12 @@ bool Plot3dDataSet::readColumns( FilterIoFileReader& file, int32_t precision, in
                 WidenRange( chunk, part, lo[size_t( j )], hi[size_t( j )] );
             }
             float* row = target.rows + size_t( done ) * stride + target.first;
-            for ( int64_t i = 0; i < part; ++i, row += stride )
-                for ( int32_t j = 0; j < count; ++j ) row[j] = m_chunk[size_t( j ) * size_t( part ) + size_t( i )];
+            switch ( count )
+            {
+            case 3: Interleave<3>( m_chunk.data(), part, count, row, stride ); break;
+            case 5: Interleave<5>( m_chunk.data(), part, count, row, stride ); break;
+            default: Interleave<0>( m_chunk.data(), part, count, row, stride ); break;
+            }
         }
         if ( count > 1 && !file.seek( base + count * npoints * size ) ) return false;
     }

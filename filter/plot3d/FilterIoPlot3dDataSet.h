@@ -76,7 +76,6 @@ public:
     // with a record.
     int32_t read_grid( const std::string& path, const Plot3dSection& section, bool coordinates );
     // Block b's coordinates from the grid file read before, x, y, z point after point into xyz.
-    // The coordinates are read again rather than kept: a grid is held once, in the model.
     int32_t read_block_coordinates( int32_t b, float* xyz );
     // The block counts of every step's solution file and the block table of the first.
     int32_t read_solution_headers( const FilterParam& param, const Plot3dSection& section );

@@ -73,7 +73,8 @@ int32_t Plot3dDataSet::read_grid( const std::string& path, const Plot3dSection& 
         Plot3dCoordinateBlock& block = blocks[size_t( b )];
         const int64_t p = block.npoints;
         bool read = file.openRecord() && file.holds( section.precision, 3 * p );
-        // Read through for the box; the model takes the coordinates block by block later.
+        // Read through for the box; the model takes the points block by block later, from the file
+        // again, so that the grid is held once, in the model.
         block.position = file.tell();
         for ( int a = 0; read && a < 3; ++a )
         {

@@ -273,3 +273,55 @@ TEST_F( Plot3dFilesTest, EveryStepFileIsCheckedWhenTheHeadersAreRead )
     this->write( "q000002.bin", l.solution( 2 ) );
     EXPECT_EQ( this->setUpReader( this->path( "case.param" ), info, reader ), 0 ) << this->errorLog();
 }
+
+// A field type other than irregular keeps the box of all blocks while the blocks are set up; the
+// conversion is the same.
+TEST_F( Plot3dFilesTest, AnyFieldTypeConvertsTheBlocksWithTheirPoints )
+{
+    Layout l;
+    l.dims = { Dims{ 2, 2, 2 }, Dims{ 3, 2, 2 } };
+    this->write( "g.xyz", l.grid() );
+    this->write( "f.fun", l.function( 1 ) );
+    for ( const char* type : { "irregular", "curvilinear" } )
+    {
+        SCOPED_TRACE( type );
+        const std::string param = this->setUpFiles( std::string( "coordinate_field_type=" ) + type + "\n", false, true );
+        GlimFilter filter;
+        filter.info->param->division_type = 1;
+        ASSERT_EQ( filter.loadGlimFilter( param.c_str() ), 0 ) << this->errorLog();
+        ASSERT_EQ( filter.results.size(), 2u );
+        const GlimFilterInfo& r = *filter.results[1];
+        EXPECT_EQ( r.m_nnodes, 12 );
+        EXPECT_EQ( r.m_nelements, 2 );
+        // Block 1's points count on from 0: x 0..11, y 12..23, z 24..35.
+        EXPECT_EQ( r.m_out_min[0], 0.0f );
+        EXPECT_EQ( r.m_out_max[0], 11.0f );
+        EXPECT_EQ( r.m_out_min[2], 24.0f );
+        EXPECT_EQ( r.m_out_max[2], 35.0f );
+        EXPECT_EQ( r.m_value_min[0], 1000.0f );
+        EXPECT_EQ( r.m_value_max[0], 1011.0f );
+    }
+}
+
+// A step load reads the headers again and refuses files that no longer fit the converted block.
+TEST_F( Plot3dFilesTest, AStepOfFilesThatChangedSinceTheConversionFails )
+{
+    Layout l;
+    this->write( "g.xyz", l.grid() );
+    this->write( "f.fun", l.function( 2 ) );
+    const std::string param = this->setUpFiles( "", false, true );
+    GlimFilter filter;
+    filter.info->param->division_type = 1;
+    ASSERT_EQ( filter.loadGlimFilter( param.c_str() ), 0 ) << this->errorLog();
+    delete filter.info;
+    filter.info = filter.results[1].release();
+    ASSERT_EQ( filter.readStepValue( 0, 0, 0 ), 0 ) << this->errorLog();
+    EXPECT_EQ( filter.info->m_nvalues, 16 );
+    EXPECT_EQ( filter.info->m_values[8], 1008.0f );
+    this->write( "f.fun", l.function( 3 ) );
+    EXPECT_EQ( filter.readStepValue( 0, 0, 0 ), 255 );
+    EXPECT_TRUE( filter.info->m_values.empty() );
+    EXPECT_NE( this->errorLog().find( "Block 1 of the PLOT3D files has 8 points and 3 values a point; it was converted with 8 and 2.\n" ),
+               std::string::npos )
+        << this->errorLog();
+}
