@@ -1,12 +1,15 @@
 #include "tests/filter/chain/SourceMesh.h"
 #include "tests/filter/driver/SubvolumeFiles.h"
 #include "tests/filter/driver/UcdFiles.h"
+#include "tests/filter/plot3d/Plot3dFiles.h"
 #include "tests/server/app/ChildProcess.h"
 #include "tests/server/app/RunningServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -78,7 +81,7 @@ protected:
     }
 
     // Writes the data set of file type t into its own directory; the path of its information file.
-    std::string writeSet( int volumes, int8_t type, int64_t files = 0 ) const
+    std::string writeSet( int volumes, int8_t type, int64_t files = 0, const std::string& input = "" ) const
     {
         const std::string dir = directory.path( "set" + std::to_string( volumes ) + "_" + std::to_string( type ) + "_" + std::to_string( files ) );
         std::filesystem::create_directories( dir );
@@ -90,7 +93,7 @@ protected:
         glim::filter::GlimFilter filter;
         filter.info->param->division_type = 2;
         filter.info->param->n_division = 0;
-        EXPECT_EQ( 0, run.convert( filter, this->param( volumes ) ) );
+        EXPECT_EQ( 0, run.convert( filter, input.empty() ? this->param( volumes ) : input ) );
         return dir + "/mesh.gvi";
     }
 
@@ -172,6 +175,53 @@ TEST_F( WrittenSubvolumeFiles, AChosenComponentIsServedAlikeFromEveryLayout )
     // The default functions see the first step's range, which later steps leave.
     EXPECT_GT( defaults.at( "run_00001_0000001_0000001_coords.dat" ).size(), 12000u );
     ExpectSame( defaults, this->batch( "-fin", this->param( 1 ), "out_raw_default" ) );
+}
+
+// Two grid blocks, unit cubes side by side along x, become one data set of one subvolume that the
+// server reads and samples.
+TEST_F( WrittenSubvolumeFiles, GridBlocksAreWrittenAsOneDataSetThatServes )
+{
+    const plot3d_test::Bytes b;
+    const auto record = [&]( const std::vector<double>& v ) { return b.record( b.reals( v, true ), true ); };
+    std::string grid = b.record( b.ints( { 2 } ), true ) + b.record( b.ints( { 2, 2, 2, 2, 2, 2 } ), true );
+    std::string function = b.record( b.ints( { 2 } ), true ) + b.record( b.ints( { 2, 2, 2, 1, 2, 2, 2, 1 } ), true );
+    for ( int block = 0; block < 2; ++block )
+    {
+        std::vector<double> xyz, f;
+        for ( int a = 0; a < 3; ++a )
+            for ( int n = 0; n < 8; ++n ) xyz.push_back( ( n >> a & 1 ) + ( a == 0 ? block : 0 ) );
+        for ( int n = 0; n < 8; ++n ) f.push_back( 100 + block + ( n & 1 ) );
+        grid += record( xyz );
+        function += record( f );
+    }
+    directory.write( "g.xyz", grid );
+    directory.write( "f.fun", function );
+    directory.write( "case.conf", "coordinate_file_prefix=g\ncoordinate_file_suffix=xyz\ncoordinate_read_mode=Binary\n"
+                                  "function_file_prefix=f\nfunction_file_suffix=fun\nfunction_read_mode=Binary\n" );
+    const std::string input = directory.write(
+        "grid.param", "in_dir=" + directory.path( "" ) + "\nplot3d_config_file=case.conf\nstart_step=0\nend_step=0\n" );
+    const std::string gvi = this->writeSet( 1, 0, 0, input );
+    std::ifstream in( gvi, std::ios::binary );
+    const std::string bytes( ( std::istreambuf_iterator<char>( in ) ), std::istreambuf_iterator<char>() );
+    ASSERT_EQ( bytes.size(), 60u + 32u + 8u );
+    const auto words = [&]( size_t offset, size_t count, auto kind ) {
+        std::vector<decltype( kind )> v( count );
+        std::memcpy( v.data(), bytes.data() + offset, 4 * count );
+        return v;
+    };
+    // The merged totals, box and counts of both blocks, then the range of the one step.
+    EXPECT_EQ( words( 0, 9, int32_t() ), ( std::vector<int32_t>{ 16, 2, 7, 0, 0, 1, 0, 0, 1 } ) );
+    EXPECT_EQ( words( 36, 6, float() ), ( std::vector<float>{ 0, 0, 0, 2, 1, 1 } ) );
+    EXPECT_EQ( words( 60, 2, int32_t() ), ( std::vector<int32_t>{ 16, 2 } ) );
+    EXPECT_EQ( words( 68, 8, float() ), ( std::vector<float>{ 0, 0, 0, 2, 1, 1, 100, 102 } ) );
+
+    functions = Functions( "100", "102" );
+    const FileSet sets = this->batch( "-vin", gvi, "out_grid" );
+    ASSERT_EQ( 5u, sets.size() );
+    const auto coords = std::find_if( sets.begin(), sets.end(),
+                                      []( const FileSet::value_type& f ) { return f.first.find( "_coords.dat" ) != std::string::npos; } );
+    ASSERT_NE( coords, sets.end() );
+    EXPECT_GT( coords->second.size(), 1200u );
 }
 
 // The filter serves one subvolume from memory; divided data sets are compared across the layouts
