@@ -90,9 +90,12 @@ inline RGBColor ColorMap::at( float x ) const
     if ( x >= m_max_value ) return RGBColor( e[3 * ( n - 1 )], e[3 * ( n - 1 ) + 1], e[3 * ( n - 1 ) + 2] );
     if ( n == 1 ) return RGBColor( e[0], e[1], e[2] );
 
-    const float t = ( ( x - m_min_value ) / ( m_max_value - m_min_value ) ) * static_cast<float>( n - 1 );
+    // Counts and products stay far below 2^63, where the signed conversions (one instruction) round
+    // as the unsigned ones would.
+    const float last = static_cast<float>( static_cast<int64_t>( n - 1 ) );
+    const float t = ( ( x - m_min_value ) / ( m_max_value - m_min_value ) ) * last;
     if ( !( t >= 0.0f ) ) return RGBColor( e[0], e[1], e[2] );
-    uint64_t k = t < static_cast<float>( n - 1 ) ? static_cast<uint64_t>( t ) : n - 1;
+    uint64_t k = t < last ? static_cast<uint64_t>( static_cast<int64_t>( t ) ) : n - 1;
     if ( k > n - 2 ) k = n - 2;
 
     const unsigned char* pa = e + 3 * k;
@@ -103,7 +106,8 @@ inline RGBColor ColorMap::at( float x ) const
         const uint64_t a = pa[i];
         const uint64_t b = pb[i];
         const float d = static_cast<float>( static_cast<int>( pb[i] ) - static_cast<int>( pa[i] ) );
-        const float v = d * t + static_cast<float>( a * ( k + 1 ) ) - static_cast<float>( b * k );
+        const float v = d * t + static_cast<float>( static_cast<int64_t>( a * ( k + 1 ) ) ) -
+                        static_cast<float>( static_cast<int64_t>( b * k ) );
         c[i] = detail::TruncateToByte( v );
     }
     return RGBColor( c[0], c[1], c[2] );

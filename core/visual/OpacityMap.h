@@ -74,14 +74,18 @@ inline float OpacityMap::at( float x ) const
     if ( x >= m_max_value ) return e[n - 1];
     if ( n == 1 ) return e[0];
 
-    const float t = ( ( x - m_min_value ) / ( m_max_value - m_min_value ) ) * static_cast<float>( n - 1 );
+    // Counts stay far below 2^63, where the signed conversions (one instruction) round as the unsigned
+    // ones would.
+    const float last = static_cast<float>( static_cast<int64_t>( n - 1 ) );
+    const float t = ( ( x - m_min_value ) / ( m_max_value - m_min_value ) ) * last;
     if ( !( t >= 0.0f ) ) return e[0];
-    uint64_t k = t < static_cast<float>( n - 1 ) ? static_cast<uint64_t>( t ) : n - 1;
+    uint64_t k = t < last ? static_cast<uint64_t>( static_cast<int64_t>( t ) ) : n - 1;
     if ( k > n - 2 ) k = n - 2;
 
     const float a = e[k];
     const float b = e[k + 1];
-    return ( b - a ) * t + static_cast<float>( k + 1 ) * a - static_cast<float>( k ) * b;
+    return ( b - a ) * t + static_cast<float>( static_cast<int64_t>( k + 1 ) ) * a -
+           static_cast<float>( static_cast<int64_t>( k ) ) * b;
 }
 
 } // end of namespace qiv

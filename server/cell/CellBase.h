@@ -80,6 +80,7 @@ public:
         m_bound_index = index;
         m_bound_component = component;
         m_bound_values_replaced = false;
+        ++m_values_generation;
         for ( uint64_t i = 0; i < n_nodes; ++i )
         {
             const uint64_t node = connections[first + i];
@@ -238,10 +239,11 @@ public:
     const qiv::Vector3<float>* vertices() const { return m_vertices; }
     const T* scalars() const { return m_scalars; }
     // The bound node values, for callers that replace them (the synthesizer's node opacities); scalar and
-    // gradient then use what was written, until the next bind.
+    // gradient then use what was written, until the next bind. Call it again for every change of them.
     T* writableScalars()
     {
         m_bound_values_replaced = true;
+        ++m_values_generation;
         return m_scalars;
     }
     const float* interpolationFunctions() const { return m_interpolation_functions; }
@@ -249,6 +251,9 @@ public:
     const qiv::Vector3<float>& localPoint() const { return m_local_point; }
     const qiv::Vector3<float>& globalPoint() const { return m_global_point; }
     const UnstructuredVolumeObject* referenceVolume() const { return m_reference_volume; }
+    // Changes with every bind and every writableScalars: what depends only on the nodes and their values
+    // can be kept while it stays the same.
+    uint64_t valuesGeneration() const { return m_values_generation; }
 
     // count consecutive steps of the generator of T, taken together under the cell sampling lock, as
     // uniforms in [0, 1). Only the steps (and their exact conversion) happen under the lock. A stream
@@ -280,7 +285,8 @@ protected:
         m_reference_volume( volume ),
         m_bound_index( UINT64_MAX ),
         m_bound_component( 0 ),
-        m_bound_values_replaced( false )
+        m_bound_values_replaced( false ),
+        m_values_generation( 0 )
     {
         this->allocate();
     }
@@ -319,6 +325,7 @@ private:
     uint64_t m_bound_index;
     uint64_t m_bound_component;
     bool m_bound_values_replaced;
+    uint64_t m_values_generation;
 
     template <typename U>
     static U* AllocateZeroed( const uint64_t n, const char* name )

@@ -55,6 +55,18 @@ public:
 
     void setReferencePoint() override { this->setLocalPoint( qiv::Vector3<float>( 0.25f, 0.25f, 0.25f ) ); }
 
+    // With constant derivatives the gradient is the same at every point: computed once per bind or
+    // change of the values.
+    qiv::Vector3<float> gradient() override
+    {
+        if ( m_gradient_generation != this->valuesGeneration() )
+        {
+            m_gradient = Base::gradient();
+            m_gradient_generation = this->valuesGeneration();
+        }
+        return m_gradient;
+    }
+
     // Direct inverse of the affine map; no singularity test (a degenerate cell gives non-finite numbers).
     qiv::Vector3<float> globalToLocal( const qiv::Vector3<float>& global ) override
     {
@@ -123,6 +135,10 @@ private:
         }
         return qiv::Vector3<float>( r[0], r[1], r[2] );
     }
+
+    qiv::Vector3<float> m_gradient = qiv::Vector3<float>( 0.0f, 0.0f, 0.0f );
+    // The values generation m_gradient was computed for; none at first.
+    uint64_t m_gradient_generation = UINT64_MAX;
 };
 
 } // end of namespace glim

@@ -331,7 +331,26 @@ void CompiledFunction::link()
     m_initial_address = this->address( m_initial );
 }
 
-double CompiledFunction::evaluate() const
+bool CompiledFunction::readsOnly( const FunctionCore* const* nodes, const size_t count ) const
+{
+    const auto allowed = [&]( const Operand& operand ) {
+        if ( !operand.node ) return true;
+        for ( size_t i = 0; i < count; ++i )
+        {
+            if ( nodes[i] && nodes[i]->valueAddress() == operand.node ) return true;
+        }
+        return false;
+    };
+    if ( !allowed( m_initial ) ) return false;
+    for ( const Instruction& i : m_code )
+    {
+        // A node of another kind may read anything.
+        if ( i.operation == Opaque || !allowed( i.a ) || !allowed( i.b ) ) return false;
+    }
+    return true;
+}
+
+double CompiledFunction::run() const
 {
     double acc = *m_initial_address;
     for ( const Step& s : m_steps )

@@ -29,9 +29,13 @@ public:
     CompiledFunction& operator=( const CompiledFunction& other );
 
     void compile( const Function& tree );
-    double evaluate() const;
+    // Inline for the trees that need no code (a variable or a number): the value is read where it lives.
+    double evaluate() const { return m_steps.empty() ? *m_initial_address : this->run(); }
 
     const Function& tree() const { return m_tree; }
+    // True when every value an evaluation reads from outside (variables, numbers others may set) is one
+    // of the given nodes' values, so that the result is a function of those values alone.
+    bool readsOnly( const FunctionCore* const* nodes, size_t count ) const;
     // Number of operations run per evaluation.
     size_t operationCount() const { return m_code.size(); }
 
@@ -101,6 +105,7 @@ private:
 
     struct Compiler;
 
+    double run() const;
     double* address( const Operand& operand ) const;
     void link();
 

@@ -5,7 +5,7 @@
 namespace glim
 {
 
-FrequencyTable::FrequencyTable(): m_min_value( 0.0 ), m_max_value( 0.0 ), m_nbins( 0 ), m_bin_counts() {}
+FrequencyTable::FrequencyTable(): m_min_value( 0.0 ), m_max_value( 0.0 ), m_nbins( 0 ), m_width( 0.0 ), m_bin_counts() {}
 
 const char* FrequencyTable::className() const { return "glim::FrequencyTable"; }
 
@@ -15,9 +15,19 @@ void FrequencyTable::setRange( double minimum, double maximum )
 {
     m_min_value = minimum;
     m_max_value = maximum;
+    this->updateWidth();
 }
 
-void FrequencyTable::setNumberOfBins( uint64_t n ) { m_nbins = n; }
+void FrequencyTable::setNumberOfBins( uint64_t n )
+{
+    m_nbins = n;
+    this->updateWidth();
+}
+
+void FrequencyTable::updateWidth()
+{
+    m_width = m_nbins == 0 ? 0.0 : ( m_max_value - m_min_value ) / static_cast<double>( m_nbins - 1 );
+}
 
 void FrequencyTable::allocateBins()
 {
@@ -38,10 +48,9 @@ void FrequencyTable::add( const float value )
     if ( m_nbins == 0 || m_bin_counts.size() < m_nbins || !m_bin_counts.data() ) return;
 
     const uint64_t last = m_nbins - 1;
-    const double width = ( m_max_value - m_min_value ) / static_cast<double>( last );
     const double v = static_cast<double>( value );
     if ( !( v >= m_min_value && v <= m_max_value ) ) return;
-    const double q = ( v - m_min_value ) / width;
+    const double q = ( v - m_min_value ) / m_width;
     // A NaN quotient comes from 0/0 (minimum = maximum, or one bin over an empty range) or infinite
     // ends: bin 0. The clamp keeps the conversion defined; in range it changes nothing.
     uint64_t index = 0;

@@ -45,9 +45,13 @@ public:
     const qiv::ValueArray<uint64_t>& binCounts() const { return m_bin_counts; }
 
 private:
+    // The bin width as add computes it, kept with the range and N it comes from.
+    void updateWidth();
+
     double m_min_value;
     double m_max_value;
     uint64_t m_nbins;
+    double m_width;
     qiv::ValueArray<uint64_t> m_bin_counts;
 };
 

@@ -212,15 +212,21 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
         if ( !crop.isInside( first ) ) return;
 
         unsigned char rgb[3] = { 0, 0, 0 };
+        float alpha_with_range = 0.0f;
         if ( !batch )
         {
             // Only for the variables' ranges and current values.
-            s.accumulateNodeRanges( a, c, nnodes );
-            s.cellOpacityWithRange( a, c, p0 );
+            frame.accumulateNodeRanges( slot, c, nnodes );
+            alpha_with_range = s.cellOpacityWithRange( a, c, p0 );
             s.cellColorWithRange( rgb, a, c, p0 );
             frame.recordHistogramInputs( s, c );
         }
-        const float rho = cell_density( s, a, c, p0 );
+        // An opacity of the point alone is the one just evaluated; what evaluating it again would leave
+        // in the variables, the node opacities overwrite.
+        const float rho = !batch && frame.opacityDependsOnlyOnPoint()
+                              ? CellByCellParticleGenerator::Density( alpha_with_range, s.densityScale(),
+                                                                      s.maxOpacity(), s.maxDensity() )
+                              : cell_density( s, a, c, p0 );
 
         frame.evaluateNodeOpacities( slot, c );
 

@@ -69,6 +69,18 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
     const uint64_t ncells = m_volume.numberOfCells();
     if ( ncells == 0 ) return NoCells;
 
+    // A node's opacity, and what its ranges record, are then the same in every cell of it.
+    m_opacity_of_point = m_synthesizer.opacityDependsOnlyOnPoint();
+    if ( m_opacity_of_point )
+    {
+        m_node_opacities.reset(
+            new NodeOpacityCache( m_volume.numberOfNodes(), m_synthesizer.numberOfOpacityMembers() ) );
+    }
+    if ( !m_batch_mode && m_synthesizer.nodeRangesDependOnlyOnPoint() )
+    {
+        m_node_range_marks.reset( new NodeMarks( m_volume.numberOfNodes() ) );
+    }
+
     const int nthreads = MaxThreads();
     m_slots.clear();
     m_slots.resize( static_cast<size_t>( nthreads ) );
@@ -192,7 +204,13 @@ void SamplingFrame::evaluateNodeOpacities( Slot& slot, const uint32_t index )
 {
     Cell& a = *slot.cell;
     const uint64_t n = std::min( a.numberOfCellNodes(), slot.opacity_cell->numberOfCellNodes() );
-    slot.synthesizer->nodeOpacityValues( a, index, slot.node_opacities, n );
+    if ( !m_node_opacities )
+    {
+        slot.synthesizer->nodeOpacityValues( a, index, slot.node_opacities, n );
+        return;
+    }
+    const uint32_t* ids = m_volume.connections().data() + static_cast<uint64_t>( index ) * a.numberOfCellNodes();
+    slot.synthesizer->nodeOpacityValues( a, index, slot.node_opacities, n, ids, *m_node_opacities );
 }
 
 void SamplingFrame::evaluateNodes( Slot& slot, const uint32_t index )
@@ -201,6 +219,18 @@ void SamplingFrame::evaluateNodes( Slot& slot, const uint32_t index )
     if ( m_batch_mode ) return;
     slot.synthesizer->accumulateRanges( *slot.cell );
     this->recordHistogramInputs( *slot.synthesizer, index );
+}
+
+void SamplingFrame::accumulateNodeRanges( Slot& slot, const uint32_t index, const uint64_t nnodes )
+{
+    Cell& a = *slot.cell;
+    if ( !m_node_range_marks )
+    {
+        slot.synthesizer->accumulateNodeRanges( a, index, nnodes );
+        return;
+    }
+    const uint32_t* ids = m_volume.connections().data() + static_cast<uint64_t>( index ) * a.numberOfCellNodes();
+    slot.synthesizer->accumulateNodeRanges( a, index, nnodes, ids, *m_node_range_marks );
 }
 
 void SamplingFrame::bindOpacityCell( Slot& slot, const uint32_t index )
@@ -232,6 +262,8 @@ void SamplingFrame::mergeThread( const int slot )
 
 void SamplingFrame::finish( PointObject& output )
 {
+    m_node_opacities.reset();
+    m_node_range_marks.reset();
     if ( !m_error_text.empty() || m_failed.load() )
     {
         const std::string text = m_error_text;

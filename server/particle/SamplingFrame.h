@@ -112,6 +112,11 @@ public:
     // Binds the opacity cell to the cell with the kept node opacities as its values: its gradient gives
     // the normals. Only cells that get particles need it.
     void bindOpacityCell( Slot& slot, uint32_t index );
+    // The ranges of the variable expressions at the bound cell's first nnodes nodes (the rejection
+    // sampler's order), each node's once when they depend on the node alone.
+    void accumulateNodeRanges( Slot& slot, uint32_t index, uint64_t nnodes );
+    // True when an opacity depends on the point alone: two evaluations at one point give one value.
+    bool opacityDependsOnlyOnPoint() const { return m_opacity_of_point; }
 
     bool batchMode() const { return m_batch_mode; }
     const UnstructuredVolumeObject& volume() const { return m_volume; }
@@ -145,6 +150,11 @@ private:
     std::vector<float> m_opacity_ranges;
 
     std::vector<std::unique_ptr<Slot>> m_slots;
+    // The node opacities kept across cells, and the nodes whose range values are recorded, when the
+    // definition allows it; else null.
+    bool m_opacity_of_point = false;
+    std::unique_ptr<NodeOpacityCache> m_node_opacities;
+    std::unique_ptr<NodeMarks> m_node_range_marks;
 
     std::atomic<bool> m_failed;
     std::mutex m_error_lock;

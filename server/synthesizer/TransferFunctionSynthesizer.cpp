@@ -377,23 +377,35 @@ const TransferFunctionSynthesizer::Plan& TransferFunctionSynthesizer::plan()
     m_plan.opacity_function.compile( m_opacity_function );
     m_plan.color_function.compile( m_color_function );
     m_color_table.assign( 3 * m_plan.color.size(), 0 );
+    m_color_lookup = LookupUnknown;
+    std::fill( m_color_bytes, m_color_bytes + 256, NotEvaluated );
+    m_node_numbers.assign( 1 + 2 * m_plan.opacity.size(), 0.0f );
+    m_stored_expressions.clear();
+    m_stored_expressions_valid = false;
     m_plan_valid = true;
     return m_plan;
 }
 
-void TransferFunctionSynthesizer::storeCoordinates( const float x, const float y, const float z )
+void TransferFunctionSynthesizer::resolveCoordinates()
 {
-    const float xyz[3] = { x, y, z };
     for ( int i = 0; i < 3; ++i )
     {
         FuncParser::FunctionCore*& node = m_plan.coordinates[i];
         if ( !node ) node = this->variableNode( CoordinateName[i] );
-        node->setValue( static_cast<double>( xyz[i] ) );
     }
 }
 
-void TransferFunctionSynthesizer::storeComponents( Cell& cell, const uint32_t index, const ComponentSource source,
-                                                   const uint64_t node )
+inline void TransferFunctionSynthesizer::storeCoordinates( const float x, const float y, const float z )
+{
+    FuncParser::FunctionCore** c = m_plan.coordinates;
+    if ( !c[0] || !c[1] || !c[2] ) this->resolveCoordinates();
+    c[0]->setValue( static_cast<double>( x ) );
+    c[1]->setValue( static_cast<double>( y ) );
+    c[2]->setValue( static_cast<double>( z ) );
+}
+
+inline void TransferFunctionSynthesizer::storeComponents( Cell& cell, const uint32_t index,
+                                                          const ComponentSource source, const uint64_t node )
 {
     for ( ComponentSlot& c : m_plan.components )
     {
@@ -409,7 +421,8 @@ void TransferFunctionSynthesizer::storeComponents( Cell& cell, const uint32_t in
     }
 }
 
-float TransferFunctionSynthesizer::evaluateOpacity( const int first_line, const int second_line, const bool record )
+float TransferFunctionSynthesizer::evaluateOpacity( const int first_line, const int second_line, const bool record,
+                                                    float* kept )
 {
     for ( TransferFunctionSlot& s : m_plan.opacity )
     {
@@ -425,10 +438,37 @@ float TransferFunctionSynthesizer::evaluateOpacity( const int first_line, const 
         const float clamped = Clamped( e, color_map.minValue(), color_map.maxValue() );
         const float a = s.function->opacityMap().at( clamped );
         this->slotNode( s.node, *s.name )->setValue( static_cast<double>( a ) );
+        if ( kept )
+        {
+            *kept++ = e;
+            *kept++ = a;
+        }
     }
     const float x = static_cast<float>( m_plan.opacity_function.evaluate() );
     checkNaNInf( x, SourceName, second_line );
     return ClampedOpacity( x );
+}
+
+void TransferFunctionSynthesizer::restoreOpacityVariables( const float* kept )
+{
+    // The writes of evaluateOpacity with record, in its order.
+    for ( TransferFunctionSlot& s : m_plan.opacity )
+    {
+        this->slotNode( s.range_node, s.range_name )->setValue( static_cast<double>( *kept++ ) );
+        this->slotNode( s.node, *s.name )->setValue( static_cast<double>( *kept++ ) );
+    }
+}
+
+int16_t TransferFunctionSynthesizer::colorChannel( FuncParser::FunctionCore* node, const unsigned char entry )
+{
+    const float quotient = static_cast<float>( static_cast<double>( entry ) / 255.0 );
+    node->setValue( static_cast<double>( quotient ) );
+    const float x = static_cast<float>( m_plan.color_function.evaluate() );
+    if ( !std::isfinite( x ) ) return NotFinite;
+    float y = static_cast<float>( static_cast<double>( x ) * 255.0 );
+    if ( y <= 0.0f ) y = 0.0f;
+    if ( y > 255.0f ) y = 255.0f;
+    return static_cast<int16_t>( static_cast<unsigned char>( static_cast<int>( y ) ) );
 }
 
 void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int first_line, const int second_line,
@@ -452,6 +492,37 @@ void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int f
         table[3 * t + 2] = c.blue();
     }
     unsigned char channels[3];
+    if ( m_color_lookup != LookupNotUsable && m_plan.color.size() == 1 )
+    {
+        TransferFunctionSlot& s = m_plan.color[0];
+        FuncParser::FunctionCore* node = this->slotNode( s.node, *s.name );
+        if ( m_color_lookup == LookupUnknown )
+        {
+            const FuncParser::FunctionCore* const reads[1] = { node };
+            m_color_lookup = m_plan.color_function.readsOnly( reads, 1 ) ? LookupUsable : LookupNotUsable;
+        }
+        if ( m_color_lookup == LookupUsable )
+        {
+            for ( int c = 0; c < 3; ++c )
+            {
+                int16_t& byte = m_color_bytes[table[c]];
+                if ( byte == NotEvaluated ) byte = this->colorChannel( node, table[c] );
+                if ( byte == NotFinite )
+                {
+                    // The variable as the channel that failed left it.
+                    this->colorChannel( node, table[c] );
+                    ThrowNaNInf( SourceName, second_line );
+                }
+                channels[c] = static_cast<unsigned char>( byte );
+            }
+            // The variable as the last channel leaves it.
+            node->setValue( static_cast<double>( static_cast<float>( static_cast<double>( table[2] ) / 255.0 ) ) );
+            rgb[0] = channels[0];
+            rgb[1] = channels[1];
+            rgb[2] = channels[2];
+            return;
+        }
+    }
     for ( int c = 0; c < 3; ++c )
     {
         for ( size_t t = 0; t < m_plan.color.size(); ++t )
@@ -518,6 +589,76 @@ void TransferFunctionSynthesizer::nodeOpacityValues( Cell& cell, const uint32_t 
     }
 }
 
+void TransferFunctionSynthesizer::nodeOpacityValues( Cell& cell, const uint32_t index, float* values, const uint64_t n,
+                                                     const uint32_t* ids, NodeOpacityCache& cache )
+{
+    this->plan();
+    if ( cache.numberOfMembers() != m_plan.opacity.size() )
+    {
+        this->nodeOpacityValues( cell, index, values, n );
+        return;
+    }
+    float* numbers = m_node_numbers.data();
+    for ( uint64_t i = 0; i < n; ++i )
+    {
+        const qiv::Vector3<float>& p = cell.vertices()[i];
+        if ( cache.find( ids[i], numbers ) )
+        {
+            values[i] = numbers[0];
+            // Its values were recorded when it was kept; only the last node's variables are left behind.
+            if ( i + 1 == n )
+            {
+                this->storeCoordinates( p.x(), p.y(), p.z() );
+                this->storeComponents( cell, index, AtNode, i );
+                this->restoreOpacityVariables( numbers + 1 );
+            }
+            continue;
+        }
+        this->storeCoordinates( p.x(), p.y(), p.z() );
+        this->storeComponents( cell, index, AtNode, i );
+        values[i] = this->evaluateOpacity( 878, 901, true, numbers + 1 );
+        numbers[0] = values[i];
+        cache.keep( ids[i], numbers );
+    }
+}
+
+size_t TransferFunctionSynthesizer::numberOfOpacityMembers() const
+{
+    size_t n = 0;
+    for ( const auto& e : m_transfer_function_map_opacity ) n += m_opacity_variable_map.count( e.first );
+    return n;
+}
+
+bool TransferFunctionSynthesizer::opacityDependsOnlyOnPoint() const
+{
+    // What an evaluation at a point sets before it reads anything: the coordinates and the components.
+    const std::vector<std::string> point = this->pointVariableNames();
+    const auto isPoint = [&]( const std::string& name ) {
+        return std::find( point.begin(), point.end(), name ) != point.end();
+    };
+    std::vector<const FuncParser::FunctionCore*> reads = this->existingNodes( point );
+
+    std::vector<std::string> members;
+    for ( const auto& e : m_transfer_function_map_opacity )
+    {
+        if ( m_opacity_variable_map.count( e.first ) ) members.push_back( e.first );
+    }
+    for ( const std::string& name : members )
+    {
+        // A member that overwrites a point variable, or whose range name is another member's variable,
+        // leaves values that depend on the order of the writes.
+        const std::string range_name = name + OpacityRangeSuffix;
+        if ( isPoint( name ) || isPoint( range_name ) ) return false;
+        if ( std::find( members.begin(), members.end(), range_name ) != members.end() ) return false;
+        const auto expression = m_variable_function_map.find( m_opacity_variable_map.at( name ) );
+        if ( expression == m_variable_function_map.end() ) return false;
+        if ( !FuncParser::CompiledFunction( expression->second ).readsOnly( reads.data(), reads.size() ) ) return false;
+    }
+    // The synthesis may also read the members, which the evaluation sets before it.
+    for ( const FuncParser::FunctionCore* node : this->existingNodes( members ) ) reads.push_back( node );
+    return FuncParser::CompiledFunction( m_opacity_function ).readsOnly( reads.data(), reads.size() );
+}
+
 unsigned char* TransferFunctionSynthesizer::cellColorWithRange( unsigned char* rgb, Cell& cell, const uint32_t index,
                                                                 const qiv::Vector3<float>& point )
 {
@@ -570,6 +711,22 @@ void TransferFunctionSynthesizer::flushRanges() const
     }
 }
 
+void TransferFunctionSynthesizer::evaluateVariableExpressions()
+{
+    if ( !m_stored_expressions_valid || m_stored_expressions_of != m_variable_function_map.size() )
+    {
+        m_stored_expressions.clear();
+        for ( const auto& e : m_variable_function_map )
+        {
+            m_stored_expressions.push_back( StoredExpression{ this->variableNode( e.first ), FuncParser::CompiledFunction( e.second ) } );
+        }
+        m_stored_expressions_of = m_variable_function_map.size();
+        m_stored_expressions_valid = true;
+    }
+    // Stored at once: a later expression that names an earlier one sees its new value.
+    for ( const StoredExpression& e : m_stored_expressions ) e.target->setValue( e.expression.evaluate() );
+}
+
 void TransferFunctionSynthesizer::accumulateNodeRanges( Cell& cell, const uint32_t index, const uint64_t nnodes )
 {
     this->plan();
@@ -579,11 +736,69 @@ void TransferFunctionSynthesizer::accumulateNodeRanges( Cell& cell, const uint32
         const qiv::Vector3<float>& p = cell.vertices()[i];
         this->storeCoordinates( p.x(), p.y(), p.z() );
         this->storeComponents( cell, index, AtNode, i );
-        // Stored at once: a later expression that names an earlier one sees its new value.
-        for ( const auto& e : m_variable_function_map ) this->variableNode( e.first )->setValue( e.second->evaluate() );
+        this->evaluateVariableExpressions();
         this->recordRanges( m_plan.opacity );
         this->recordRanges( m_plan.color );
     }
+}
+
+void TransferFunctionSynthesizer::accumulateNodeRanges( Cell& cell, const uint32_t index, const uint64_t nnodes,
+                                                        const uint32_t* ids, NodeMarks& marks )
+{
+    this->plan();
+    const uint64_t n = std::min( nnodes, cell.numberOfCellNodes() );
+    for ( uint64_t i = 0; i < n; ++i )
+    {
+        // Its values are recorded already; the last node leaves the variables behind.
+        if ( i + 1 < n && marks.marked( ids[i] ) ) continue;
+        const qiv::Vector3<float>& p = cell.vertices()[i];
+        this->storeCoordinates( p.x(), p.y(), p.z() );
+        this->storeComponents( cell, index, AtNode, i );
+        this->evaluateVariableExpressions();
+        this->recordRanges( m_plan.opacity );
+        this->recordRanges( m_plan.color );
+        marks.mark( ids[i] );
+    }
+}
+
+std::vector<std::string> TransferFunctionSynthesizer::pointVariableNames() const
+{
+    std::vector<std::string> names( CoordinateName, CoordinateName + 3 );
+    for ( const auto& e : m_component_variable_map ) names.push_back( e.first );
+    return names;
+}
+
+std::vector<const FuncParser::FunctionCore*> TransferFunctionSynthesizer::existingNodes(
+    const std::vector<std::string>& names ) const
+{
+    std::vector<const FuncParser::FunctionCore*> nodes;
+    for ( const std::string& name : names )
+    {
+        const auto i = m_variable_map.find( name );
+        nodes.push_back( i == m_variable_map.end() ? nullptr : i->second.core() );
+    }
+    return nodes;
+}
+
+bool TransferFunctionSynthesizer::nodeRangesDependOnlyOnPoint() const
+{
+    const std::vector<std::string> point = this->pointVariableNames();
+    const std::vector<const FuncParser::FunctionCore*> reads = this->existingNodes( point );
+    for ( const auto& e : m_variable_function_map )
+    {
+        // An expression stored in a point variable changes what the later ones read.
+        if ( std::find( point.begin(), point.end(), e.first ) != point.end() ) return false;
+        if ( !FuncParser::CompiledFunction( e.second ).readsOnly( reads.data(), reads.size() ) ) return false;
+    }
+    // A member's variable that no expression sets holds what an earlier evaluation left.
+    for ( const auto* members : { &m_opacity_variable_map, &m_color_variable_map } )
+    {
+        for ( const auto& e : *members )
+        {
+            if ( !m_variable_function_map.count( e.second ) ) return false;
+        }
+    }
+    return true;
 }
 
 void TransferFunctionSynthesizer::accumulateRanges( Cell& cell )

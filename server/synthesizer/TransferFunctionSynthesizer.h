@@ -6,6 +6,8 @@
 #include "server/function/Function.h"
 #include "server/function/TransferFunction.h"
 #include "server/function/VariableRange.h"
+#include "server/synthesizer/NodeMarks.h"
+#include "server/synthesizer/NodeOpacityCache.h"
 
 #include "core/numeric/Vector3.h"
 
@@ -132,11 +134,29 @@ public:
     // The same evaluations, the opacities of the first n nodes of the cell into values (n at most the
     // cell's node count), for callers that need them in a cell only when it gets particles.
     void nodeOpacityValues( Cell& cell, uint32_t index, float* values, uint64_t n );
+    // The same, reading and filling the kept opacities of the volume's nodes (ids: the cell's node ids);
+    // only for a definition whose opacityDependsOnlyOnPoint. Variables and ranges end as without it.
+    void nodeOpacityValues( Cell& cell, uint32_t index, float* values, uint64_t n, const uint32_t* ids,
+                            NodeOpacityCache& cache );
+    // True when an opacity depends on nothing but the point's coordinates and component values: no
+    // member's expression, and not the synthesis, reads a variable that an earlier evaluation left
+    // behind. Opacities at a node are then the same in every cell and can be kept.
+    bool opacityDependsOnlyOnPoint() const;
+    // The transfer functions that take part in the opacity: those with a variable name.
+    size_t numberOfOpacityMembers() const;
     // rgb receives three bytes only when the whole colour was evaluated.
     unsigned char* cellColorWithRange( unsigned char* rgb, Cell& cell, uint32_t index,
                                        const qiv::Vector3<float>& point );
     unsigned char* colorAtPoint( unsigned char* rgb, Cell& cell, uint32_t index, const qiv::Vector3<float>& point );
     void accumulateNodeRanges( Cell& cell, uint32_t index, uint64_t nnodes );
+    // The same, passing over nodes (ids: the cell's node ids) whose values are recorded already; only for
+    // a definition whose nodeRangesDependOnlyOnPoint. The last node is always evaluated, so the variables
+    // end as without it.
+    void accumulateNodeRanges( Cell& cell, uint32_t index, uint64_t nnodes, const uint32_t* ids, NodeMarks& marks );
+    // True when what accumulateNodeRanges records at a node depends on nothing but the node: every
+    // variable expression reads only the coordinates and components, and every member's variable is
+    // one of the expressions.
+    bool nodeRangesDependOnlyOnPoint() const;
     void accumulateRanges( Cell& cell );
 
     // Throws NumericException for a NaN or an infinity.
@@ -240,11 +260,22 @@ private:
         return slot;
     }
 
+    void resolveCoordinates();
     void storeCoordinates( const float x, const float y, const float z );
     void storeComponents( Cell& cell, uint32_t index, ComponentSource source, uint64_t node );
-    float evaluateOpacity( int first_line, int second_line, bool record );
+    // kept, when given, receives each member's expression value and map value.
+    float evaluateOpacity( int first_line, int second_line, bool record, float* kept = nullptr );
+    // What evaluateOpacity with record leaves in the variables, from kept numbers.
+    void restoreOpacityVariables( const float* kept );
+    // The byte the colour synthesis gives for one channel of the only colour member, or NotFinite.
+    int16_t colorChannel( FuncParser::FunctionCore* node, unsigned char entry );
     void evaluateColor( unsigned char* rgb, int first_line, int second_line, bool record );
     void recordRanges( std::vector<TransferFunctionSlot>& slots );
+    // The variable expressions evaluated at one node, in map order, stored at once.
+    void evaluateVariableExpressions();
+    // The names of the coordinates and the component variables, and their nodes (null when absent).
+    std::vector<std::string> pointVariableNames() const;
+    std::vector<const FuncParser::FunctionCore*> existingNodes( const std::vector<std::string>& names ) const;
 
     // First, so that it outlives every node named with its texts.
     std::vector<std::unique_ptr<char[]>> m_variable_names;
@@ -272,6 +303,30 @@ private:
     bool m_plan_valid;
     // Colour-table entries of one colour evaluation, in key order (kept to avoid allocations).
     std::vector<unsigned char> m_color_table;
+    // With one colour member and a synthesis that reads only that member, a channel's byte depends on
+    // nothing but the table entry: each of the 256 is evaluated once per plan.
+    enum ColorLookup
+    {
+        LookupUnknown,
+        LookupUsable,
+        LookupNotUsable
+    };
+    static constexpr int16_t NotEvaluated = -1;
+    static constexpr int16_t NotFinite = -2;
+    ColorLookup m_color_lookup = LookupUnknown;
+    int16_t m_color_bytes[256] = {};
+    // Numbers of one node evaluation for the node cache.
+    std::vector<float> m_node_numbers;
+    // The variable expressions with the nodes they are stored in, in map order; made again when the map
+    // has gained an entry.
+    struct StoredExpression
+    {
+        FuncParser::FunctionCore* target;
+        FuncParser::CompiledFunction expression;
+    };
+    std::vector<StoredExpression> m_stored_expressions;
+    size_t m_stored_expressions_of = 0;
+    bool m_stored_expressions_valid = false;
 };
 
 #endif

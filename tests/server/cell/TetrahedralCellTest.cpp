@@ -239,3 +239,31 @@ TEST( TetrahedralCellTest, ScalarAtReferencePointIsTheMean )
 }
 
 } // namespace
+
+// The gradient is kept between points of a bound cell; a bind or replaced values give a fresh one, the
+// same as the base's arithmetic gives.
+TEST( TetrahedralCellTest, KeptGradientFollowsBindsAndReplacedValues )
+{
+    glim::UnstructuredVolumeObject v;
+    MakeVolume<float>( v, glim::VolumeObjectBase::Tetrahedra,
+                       { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 2, 2, 2 }, { 0, 1, 2, 3, 4, 1, 2, 3 },
+                       { 1, 2, 3, 0, 5 } );
+    glim::TetrahedralCell<float> cell( &v );
+    const auto expect_fresh = [&]() {
+        const Vector3<float> kept = cell.gradient();
+        EXPECT_EQ( kept, cell.glim::CellBase<float>::gradient() );
+        return kept;
+    };
+    cell.bind( 0 );
+    const Vector3<float> first = expect_fresh();
+    EXPECT_EQ( first, Vector3<float>( 1, 2, 3 ) );
+    cell.setLocalPoint( Vector3<float>( 0.1f, 0.2f, 0.3f ) );
+    EXPECT_EQ( first, expect_fresh() );
+    cell.bind( 1 );
+    EXPECT_NE( first, expect_fresh() );
+    float* values = cell.writableScalars();
+    for ( int i = 0; i < 4; ++i ) values[i] = 0.0f;
+    EXPECT_EQ( expect_fresh(), Vector3<float>( 0, 0, 0 ) );
+    cell.bind( 0 );
+    EXPECT_EQ( first, expect_fresh() );
+}

@@ -537,3 +537,77 @@ TEST( SynthesizerEvaluation, WorkerCopiesShareNothingTheyChange )
     EXPECT_EQ( master->transferFunctionMapColor().at( "C1" ).colorMap().table().useCount(), uses );
     EXPECT_EQ( master->variableRange().minimum().size(), 4u );
 }
+
+// What lets the samplers keep node opacities and record a node's ranges once: nothing read may be a
+// value that an earlier evaluation left behind.
+TEST( SynthesizerEvaluation, WhatDependsOnlyOnThePoint )
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Use> opacity;
+        std::string opacity_text;
+        std::vector<Use> color;
+        bool opacity_of_point;
+        bool ranges_of_point;
+    };
+    const Case cases[] = {
+        { "components", { { "O1", "q1", Ramp() } }, "O1", { { "C1", "q2", Ramp() } }, true, true },
+        { "coordinates and numbers", { { "O1", "q1*X+q2-0.5", Ramp() } }, "O1*Y+0.1", {}, true, true },
+        { "two members", { { "O1", "q1", Ramp() }, { "O2", "q2", Ramp() } }, "O1*O2", {}, true, true },
+        { "expression reads a member", { { "O1", "q1+O2", Ramp() }, { "O2", "q2", Ramp() } }, "O1", {}, false, false },
+        { "synthesis reads a member without variable", { { "O1", "q1", Ramp() }, { "O2", "", Ramp() } }, "O1+O2", {},
+          false, true },
+        { "colour expression reads a member", { { "O1", "q1", Ramp() } }, "O1", { { "C1", "q2*O1", Ramp() } }, true,
+          false },
+    };
+    for ( const Case& c : cases )
+    {
+        SCOPED_TRACE( c.what );
+        Definition d = OpacityDefinition( c.opacity, c.opacity_text );
+        const Definition colors = ColorDefinition( c.color, "1" );
+        d.color = colors.color;
+        d.color_variables = colors.color_variables;
+        d.expressions.insert( colors.expressions.begin(), colors.expressions.end() );
+        d.color_text = colors.color_text;
+        const auto s = d.make();
+        EXPECT_EQ( s->opacityDependsOnlyOnPoint(), c.opacity_of_point );
+        EXPECT_EQ( s->nodeRangesDependOnlyOnPoint(), c.ranges_of_point );
+    }
+    // The synthesis reads the member's expression variable, which holds the last recorded value.
+    Definition d = OpacityDefinition( { { "O1", "q1", Ramp() } }, "O1+V1" );
+    d.opacity_variables = { { "O1", "V1" } };
+    d.expressions = { { "V1", "q1" } };
+    const auto s = d.make();
+    EXPECT_FALSE( s->opacityDependsOnlyOnPoint() );
+    EXPECT_TRUE( s->nodeRangesDependOnlyOnPoint() );
+}
+
+// Channel bytes are evaluated once per plan and then looked up: a channel that failed fails again, and
+// every call leaves the variable as the channel that ended it.
+TEST( SynthesizerEvaluation, LookedUpChannelsBehaveAsEvaluatedOnes )
+{
+    TetraVolume v;
+    Tetra cell( &v.volume );
+    cell.bind( 0, 0 );
+    // q2 = 0.25 gives the entries 63, 75 and 162; only the blue quotient is above 0.5.
+    const auto s = ColorDefinition( { { "C1", "q2", Ramp() } }, "sqrt(C1-0.6)" ).make();
+    for ( int round = 0; round < 2; ++round )
+    {
+        unsigned char rgb[3] = { 1, 2, 3 };
+        EXPECT_THROW( s->colorAtPoint( rgb, cell, 0, Point( 0, 0, 0 ) ), TransferFunctionSynthesizer::NumericException );
+        EXPECT_EQ( s->variableValue( "C1" ), static_cast<float>( 63 / 255.0 ) );
+        EXPECT_EQ( rgb[0], 1 );
+    }
+    const auto t = ColorDefinition( { { "C1", "q2", Ramp() } }, "sqrt(C1)" ).make();
+    for ( int round = 0; round < 2; ++round )
+    {
+        Rgb rgb{ { 0, 0, 0 } };
+        t->colorAtPoint( rgb.c, cell, 0, Point( 0, 0, 0 ) );
+        const Rgb expected{ { static_cast<unsigned char>( static_cast<int>( std::sqrt( 63 / 255.0 ) * 255 ) ),
+                              static_cast<unsigned char>( static_cast<int>( std::sqrt( 75 / 255.0 ) * 255 ) ),
+                              static_cast<unsigned char>( static_cast<int>( std::sqrt( 162 / 255.0 ) * 255 ) ) } };
+        EXPECT_EQ( rgb, expected );
+        EXPECT_EQ( t->variableValue( "C1" ), static_cast<float>( 162 / 255.0 ) );
+    }
+}
