@@ -3,18 +3,27 @@
 files, in the layouts the header can name) and as a VTK legacy file written by VTK's own writers.
 Beside each it writes <name>.expected, what VTK's own reader finds in the VTK file: the points
 (i fastest), the arrays "k<kind>_s<step>" and the bounds. The filter's reading of the field set is
-checked against that.  Run with Debian's /usr/bin/python3 (VTK and numpy)."""
+checked against that.  Run with Debian's /usr/bin/python3 (VTK and numpy); with --check it writes
+into a scratch directory and compares with the committed files instead (exit 77 without VTK)."""
 import os
-import numpy as np
-import vtk
-from vtk.util import numpy_support
+import shutil
+import sys
+import tempfile
+
+try:
+    import numpy as np
+    import vtk
+    from vtk.util import numpy_support
+except ImportError:
+    sys.exit(77)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = HERE
 KINDS, STEPS = 2, 2
 
 
 def path(name):
-    return os.path.join(HERE, name)
+    return os.path.join(OUT, name)
 
 
 def values(rng, n):
@@ -197,10 +206,27 @@ def flat(rng):
 
 
 def main():
-    rng = np.random.default_rng(20261226)
-    for make in (uniform, rectilinear, irregular, interleaved, flat):
-        make(rng)
+    global OUT
+    check = "--check" in sys.argv[1:]
+    if check:
+        OUT = tempfile.mkdtemp()
+    try:
+        rng = np.random.default_rng(20261226)
+        for make in (uniform, rectilinear, irregular, interleaved, flat):
+            make(rng)
+        if check:
+            written = sorted(os.listdir(OUT))
+            committed = sorted(n for n in os.listdir(HERE) if n != os.path.basename(__file__) and n != "__pycache__")
+            differ = [n for n in written if not os.path.exists(os.path.join(HERE, n))
+                      or open(os.path.join(OUT, n), "rb").read() != open(os.path.join(HERE, n), "rb").read()]
+            if written != committed or differ:
+                print("differ from the committed fixtures:", differ, sorted(set(written) ^ set(committed)))
+                return 1
+    finally:
+        if check:
+            shutil.rmtree(OUT)
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
