@@ -95,17 +95,19 @@ int32_t FilterWrite::write_gvi_multi( const float min[3], const float max[3] )
     info->m_path = info->param->out_dir + "/" + info->param->out_prefix + ".gvi";
     if ( !this->gviTree() ) return 255;
     GviSummary block = this->summary( min, max );
+    if ( m_merged && !this->firstBlock() && m_merged->counts.size() != block.counts.size() )
+    {
+        // Only files need the blocks to agree; the log then starts again from this block.
+        GLIM_FILTER_LOG( FilterLogger::Error, "Block %d has %zu subvolumes, the blocks before it %zu.\n", info->m_block,
+                         block.counts.size() / 2, m_merged->counts.size() / 2 );
+        if ( this->writesFiles() ) return 255;
+        m_merged.reset();
+    }
     if ( this->firstBlock() || !m_merged )
         m_merged = std::make_unique<GviSummary>( std::move( block ) );
     else
     {
         GviSummary& m = *m_merged;
-        if ( m.counts.size() != block.counts.size() )
-        {
-            GLIM_FILTER_LOG( FilterLogger::Error, "Block %d has %zu subvolumes, the blocks before it %zu.\n", info->m_block,
-                             block.counts.size() / 2, m.counts.size() / 2 );
-            return 255;
-        }
         m.nnodes += block.nnodes;
         m.nelements += block.nelements;
         for ( int a = 0; a < 3; ++a )
