@@ -100,7 +100,8 @@ void LogRecord( int32_t step, const char* list, int32_t index, const StepFileRec
 class HeaderReader
 {
 public:
-    HeaderReader( FilterIoAvs& avs, FilterParam& param ): avs( avs ), p( param ) {}
+    // A header read again for a step load logs nothing: its records stand in the log of the conversion.
+    HeaderReader( FilterIoAvs& avs, FilterParam& param, bool log ): avs( avs ), p( param ), m_log( log ) {}
 
     int32_t read( std::FILE* file )
     {
@@ -134,10 +135,10 @@ public:
             else if ( Contains( line, "DO" ) )
                 m_do_step = m_step;
         }
-        this->logFields();
+        if ( m_log ) this->logFields();
         if ( m_do_step >= 0 )
             for ( size_t s = static_cast<size_t>( m_do_step ) + 1; s < p.stepf.size(); ++s ) p.stepf[s] = p.stepf[m_do_step];
-        for ( size_t s = 0; s < p.stepf.size() && s < 4; ++s )
+        for ( size_t s = 0; m_log && s < p.stepf.size() && s < 4; ++s )
         {
             for ( size_t a = 0; a < p.stepf[s].coord.size(); ++a )
                 LogRecord( int32_t( s ), "coord", int32_t( a ), p.stepf[s].coord[a] );
@@ -383,6 +384,7 @@ private:
         for ( int a = 0; a < 3; ++a ) log.log( I, "param->max_ext[%d]  : %f\n", a, double( p.max_ext[a] ) );
     }
 
+    bool m_log;
     bool m_steps_known = false;
     bool m_ndim_read = false;
     bool m_veclen_read = false;
@@ -430,7 +432,7 @@ int32_t FilterIoAvs::read_field_header( bool set_sizes )
         std::printf( "Can't open file : %s\n", path.c_str() );
         return 255;
     }
-    HeaderReader reader( *this, p );
+    HeaderReader reader( *this, p, set_sizes );
     if ( reader.read( file.get() ) != 0 ) return 255;
     file.close();
     return this->set_field_sizes( set_sizes );

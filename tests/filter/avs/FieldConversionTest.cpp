@@ -73,6 +73,15 @@ protected:
                 EXPECT_EQ( result.m_value_min[size_t( 2 * ( s - 1 ) + k )], Value( s, k, 0 ) );
                 EXPECT_EQ( result.m_value_max[size_t( 2 * ( s - 1 ) + k )], Value( s, k, nnodes - 1 ) );
             }
+        // The header read again by each load leaves no records of its own.
+        const auto headers = [this]() {
+            const std::string log = this->infoLog();
+            size_t count = 0;
+            for ( size_t at = 0; ( at = log.find( "param->nstep    :", at ) ) != std::string::npos; ++at ) ++count;
+            return count;
+        };
+        const size_t converted = headers();
+        EXPECT_GT( converted, 0u );
         for ( int s : { 2, 1, 2 } )
         {
             SCOPED_TRACE( s );
@@ -84,6 +93,7 @@ protected:
                     EXPECT_EQ( result.m_values[size_t( k * nnodes + i )], Value( s, k, result.m_subvolume_nodes[size_t( i )] ) );
             loads.freeValue();
         }
+        EXPECT_EQ( headers(), converted );
     }
 };
 
