@@ -226,12 +226,13 @@ int main( int argc, char** argv )
     const std::string dir = pattern;
     setenv( "FILTER_LOGFILE", ( dir + "/info" ).c_str(), 1 );
     setenv( "FILTER_ERRFILE", ( dir + "/error" ).c_str(), 1 );
-    // The reader's progress marks go to standard output; the figures go to standard error.
-    std::FILE* progress = std::freopen( "/dev/null", "w", stdout );
-    ( void )progress;
+    // The figures go to standard output; the reader's progress marks, written there too, are dropped.
+    std::FILE* figures = fdopen( dup( fileno( stdout ) ), "w" );
+    if ( !figures || !std::freopen( "/dev/null", "w", stdout ) ) return 1;
+    std::setvbuf( figures, nullptr, _IOLBF, 0 );
 
     const Encoding encodings[] = { { "double_markers", true, true, false }, { "single_big_endian_bare", false, false, true } };
-    std::fprintf( stderr, "PLOT3D, 2 blocks of %dx%dx%d and %dx%dx%d points (4,000,000), grid and Q file, %d runs each, medians\n",
+    std::fprintf( figures, "PLOT3D, 2 blocks of %dx%dx%d and %dx%dx%d points (4,000,000), grid and Q file, %d runs each, medians\n",
                   Dims[0][0], Dims[0][1], Dims[0][2], Dims[1][0], Dims[1][1], Dims[1][2], Repeats );
     int status = 0;
     for ( const Encoding& e : encodings )
@@ -251,18 +252,18 @@ int main( int argc, char** argv )
             }
         }
         const double mb = double( bytes ) / 1e6;
-        std::fprintf( stderr, "%-24s %8.1f MB   filter %8.1f MB/s (%7.1f ms)", e.name, mb, mb / Median( ours ), 1e3 * Median( ours ) );
+        std::fprintf( figures, "%-24s %8.1f MB   filter %8.1f MB/s (%7.1f ms)", e.name, mb, mb / Median( ours ), 1e3 * Median( ours ) );
         if ( theirs.empty() )
         {
-            std::fprintf( stderr, "   VTK: not run (no VTK at /usr/bin/python3)\n" );
+            std::fprintf( figures, "   VTK: not run (no VTK at /usr/bin/python3)\n" );
             continue;
         }
-        std::fprintf( stderr, "   VTK %8.1f MB/s (%7.1f ms)   ratio %.2f (goal >= 2)\n", mb / Median( theirs ), 1e3 * Median( theirs ),
+        std::fprintf( figures, "   VTK %8.1f MB/s (%7.1f ms)   ratio %.2f (goal >= 2)\n", mb / Median( theirs ), 1e3 * Median( theirs ),
                       Median( ratios ) );
         // Both must have read the same numbers.
         if ( std::fabs( our_density - vtk_density ) > 1e-6 * std::fabs( vtk_density ) )
         {
-            std::fprintf( stderr, "  densities differ: filter %.9g, VTK %.9g\n", our_density, vtk_density );
+            std::fprintf( figures, "  densities differ: filter %.9g, VTK %.9g\n", our_density, vtk_density );
             status = 1;
         }
         fs::remove( dir + "/" + e.name + ".xyz" );
@@ -270,5 +271,6 @@ int main( int argc, char** argv )
     }
     std::error_code error;
     fs::remove_all( dir, error );
+    std::fclose( figures );
     return status;
 }
