@@ -82,6 +82,7 @@ int32_t FilterIoPlot3d::read_plot3d_headers()
 {
     if ( !this->ready() ) return 255;
     SetGridParameters( *info->param );
+    data.check_every_step = false;
     if ( this->read_plot3d_config() != 0 || this->read_plot3d_data( false ) != 0 ) return 255;
     int32_t block = 0;
     if ( !this->currentBlock( block ) ) return 255;

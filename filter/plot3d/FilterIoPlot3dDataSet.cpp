@@ -93,7 +93,7 @@ bool Plot3dDataSet::readHeader( FilterIoFileReader& file, const std::string& pat
 bool Plot3dDataSet::readStepHeaders( const FilterParam& param, const Plot3dSection& section, int32_t per_block,
                                      std::vector<int32_t>& table, const char* what, FilterIoFileReader& file )
 {
-    const int64_t checked = section.use_blockcount != 0 ? nsteps : 1;
+    const int64_t checked = section.use_blockcount != 0 && check_every_step ? nsteps : 1;
     for ( int64_t s = checked - 1; s >= 0; --s )
         if ( !this->readHeader( file, Plot3dStepFileName( param, section, s ), section, per_block, table, what ) ) return false;
     return true;

@@ -59,6 +59,9 @@ class Plot3dDataSet
 {
 public:
     int32_t nsteps = 0;
+    // With a block count, the headers of every step's file are checked, else only the first one's:
+    // a step load checks the file it reads when it reads it.
+    bool check_every_step = true;
     int8_t iblanks = 0;
     std::vector<Plot3dCoordinateBlock> blocks;
     float min[3] = { 0, 0, 0 };
@@ -95,8 +98,8 @@ private:
     // the table.
     bool readHeader( FilterIoFileReader& file, const std::string& path, const Plot3dSection& section, int32_t per_block,
                      std::vector<int32_t>& table, const char* what );
-    // Every step's file (with a block count; else the first one) read by readHeader; the table is
-    // that of the first step, and the reader is left in its file.
+    // Every step's file (with a block count and check_every_step; else the first one) read by
+    // readHeader; the table is that of the first step, and the reader is left in its file.
     bool readStepHeaders( const FilterParam& param, const Plot3dSection& section, int32_t per_block, std::vector<int32_t>& table,
                           const char* what, FilterIoFileReader& file );
     // Places the reader at a block: a seek to its offset in binary files; in text files the

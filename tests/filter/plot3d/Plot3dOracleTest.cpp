@@ -241,9 +241,12 @@ TEST_F( Plot3dOracleTest, ConversionGivesOneResultPerBlockAndStepsReadAgain )
         }
     }
 
-    // A step file that is gone fails the read; nothing is served in its place.
+    // A step file that is gone fails the read; nothing is served in its place. The other steps still
+    // read: a step load needs the first step's headers and its own file.
     std::filesystem::remove( this->path( "convq000004.q" ) );
     EXPECT_NE( filter.readStepValue( 4, 0, 0 ), 0 );
     EXPECT_TRUE( filter.info->m_values.empty() );
     EXPECT_NE( this->errorLog().find( "##filter_io_reader cannot open data file " ), std::string::npos ) << this->errorLog();
+    EXPECT_EQ( filter.readStepValue( 5, 0, 0 ), 0 ) << this->errorLog();
+    EXPECT_EQ( filter.info->m_nvalues, 7 * 30 );
 }
