@@ -45,8 +45,9 @@ int32_t FilterIoPlot3d::read_plot3d_config()
 {
     if ( !this->ready() ) return 255;
     if ( filter::read_plot3d_config( info->param->in_dir, info->param->plot3d_config_file, config ) != 0 ) return 255;
-    // The solution's five quantities fill slots 0 to 4 whatever the configuration says.
-    if ( config.solution().has_file != 0 && config.solution().num_vars < 5 )
+    // A solution file holds five quantities: fewer leave slots 0 to 4 short, more would be slots that
+    // no file fills, served as zeros.
+    if ( config.solution().has_file != 0 && config.solution().num_vars != 5 )
     {
         GLIM_FILTER_LOG( FilterLogger::Error, "A PLOT3D solution holds 5 variables, not the %d of solution_num_vars.\n",
                          config.solution().num_vars );

@@ -163,6 +163,8 @@ TEST_F( Plot3dFilesTest, FilesThatDisagreeWithTheGridFail )
         { "function dimensions", "", other.function( 1 ), "", "Block 1 of the function file " },
         { "fewer solution variables", l.solution( 2 ), "", "solution_num_vars=4\n",
           "A PLOT3D solution holds 5 variables, not the 4 of solution_num_vars.\n" },
+        { "more solution variables", l.solution( 2 ), "", "solution_num_vars=2000000000\n",
+          "A PLOT3D solution holds 5 variables, not the 2000000000 of solution_num_vars.\n" },
         { "short solution", l.solution( 2 ).substr( 0, 400 ), "", "", "its blocks need 780.\n" },
         // The leading record length is taken for the count.
         { "markers said but absent", l.solution( 2 ), "", "solution_mode_usebytecount=0\n",
