@@ -9,6 +9,7 @@
 #include "server/cell/Xorshift128.h"
 #include "server/object/UnstructuredVolumeObject.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -252,8 +253,10 @@ public:
     const qiv::Vector3<float>& globalPoint() const { return m_global_point; }
     const UnstructuredVolumeObject* referenceVolume() const { return m_reference_volume; }
     // Changes with every bind and every writableScalars: what depends only on the nodes and their values
-    // can be kept while it stays the same.
+    // can be kept while it stays the same. With serial (no two cell objects share one) it names the
+    // values across objects too, for callers that keep numbers beside several cells.
     uint64_t valuesGeneration() const { return m_values_generation; }
+    uint64_t serial() const { return m_serial; }
 
     // count consecutive steps of the generator of T, taken together under the cell sampling lock, as
     // uniforms in [0, 1). Only the steps (and their exact conversion) happen under the lock. A stream
@@ -286,7 +289,8 @@ protected:
         m_bound_index( UINT64_MAX ),
         m_bound_component( 0 ),
         m_bound_values_replaced( false ),
-        m_values_generation( 0 )
+        m_values_generation( 0 ),
+        m_serial( NextSerial() )
     {
         this->allocate();
     }
@@ -326,6 +330,13 @@ private:
     uint64_t m_bound_component;
     bool m_bound_values_replaced;
     uint64_t m_values_generation;
+    uint64_t m_serial;
+
+    static uint64_t NextSerial()
+    {
+        static std::atomic<uint64_t> next( 0 );
+        return next.fetch_add( 1, std::memory_order_relaxed );
+    }
 
     template <typename U>
     static U* AllocateZeroed( const uint64_t n, const char* name )

@@ -334,14 +334,16 @@ FuncParser::FunctionCore* TransferFunctionSynthesizer::expressionNode( const std
     return i->second.core();
 }
 
-double TransferFunctionSynthesizer::evaluateExpression( TransferFunctionSlot& slot )
+inline double TransferFunctionSynthesizer::evaluateExpression( TransferFunctionSlot& slot )
 {
-    if ( !slot.expression )
-    {
-        slot.expression = this->expressionNode( *slot.variable );
-        slot.compiled.compile( m_variable_function_map.find( *slot.variable )->second );
-    }
+    if ( !slot.expression ) this->compileExpression( slot );
     return slot.compiled.evaluate();
+}
+
+void TransferFunctionSynthesizer::compileExpression( TransferFunctionSlot& slot )
+{
+    slot.expression = this->expressionNode( *slot.variable );
+    slot.compiled.compile( m_variable_function_map.find( *slot.variable )->second );
 }
 
 const TransferFunctionSynthesizer::Plan& TransferFunctionSynthesizer::plan()
@@ -351,7 +353,7 @@ const TransferFunctionSynthesizer::Plan& TransferFunctionSynthesizer::plan()
     m_plan.components.clear();
     for ( const auto& e : m_component_variable_map )
     {
-        m_plan.components.push_back( ComponentSlot{ e.second, &e.first, nullptr } );
+        m_plan.components.push_back( ComponentSlot{ e.second, &e.first, nullptr, false, 0, 0, 0.0f } );
     }
     const auto slots = []( const TransferFunctionMap& functions, const NameMap& variables, const char* suffix,
                            std::vector<TransferFunctionSlot>& out ) {
@@ -404,18 +406,26 @@ inline void TransferFunctionSynthesizer::storeCoordinates( const float x, const 
     c[2]->setValue( static_cast<double>( z ) );
 }
 
-inline void TransferFunctionSynthesizer::storeComponents( Cell& cell, const uint32_t index,
-                                                          const ComponentSource source, const uint64_t node )
+template <TransferFunctionSynthesizer::ComponentSource Source>
+inline void TransferFunctionSynthesizer::storeComponents( Cell& cell, const uint32_t index, const uint64_t node )
 {
     for ( ComponentSlot& c : m_plan.components )
     {
         cell.ensureBound( index, c.component );
         float value = 0.0f;
-        switch ( source )
+        if ( Source == Interpolated ) value = cell.scalar();
+        if ( Source == AtNode ) value = cell.scalars()[node];
+        if ( Source == Averaged )
         {
-        case Interpolated: value = cell.scalar(); break;
-        case Averaged: value = cell.averagedScalar(); break;
-        case AtNode: value = cell.scalars()[node]; break;
+            // The cell average is asked for twice per cell (opacity and colour): the same sum once.
+            if ( !c.averaged_kept || c.averaged_cell != cell.serial() || c.averaged_generation != cell.valuesGeneration() )
+            {
+                c.averaged = cell.averagedScalar();
+                c.averaged_kept = true;
+                c.averaged_cell = cell.serial();
+                c.averaged_generation = cell.valuesGeneration();
+            }
+            value = c.averaged;
         }
         this->slotNode( c.node, *c.name )->setValue( static_cast<double>( value ) );
     }
@@ -548,7 +558,7 @@ float TransferFunctionSynthesizer::opacityAtPoint( Cell& cell, const uint32_t in
 {
     this->plan();
     this->storeCoordinates( point.x(), point.y(), point.z() );
-    this->storeComponents( cell, index, Interpolated, 0 );
+    this->storeComponents<Interpolated>( cell, index, 0 );
     return this->evaluateOpacity( 684, 706, false );
 }
 
@@ -556,7 +566,7 @@ float TransferFunctionSynthesizer::cellOpacity( Cell& cell, const uint32_t index
 {
     this->plan();
     this->storeCoordinates( point.x(), point.y(), point.z() );
-    this->storeComponents( cell, index, Averaged, 0 );
+    this->storeComponents<Averaged>( cell, index, 0 );
     return this->evaluateOpacity( 744, 765, false );
 }
 
@@ -565,7 +575,7 @@ float TransferFunctionSynthesizer::cellOpacityWithRange( Cell& cell, const uint3
 {
     this->plan();
     this->storeCoordinates( point.x(), point.y(), point.z() );
-    this->storeComponents( cell, index, Averaged, 0 );
+    this->storeComponents<Averaged>( cell, index, 0 );
     return this->evaluateOpacity( 814, 837, true );
 }
 
@@ -584,7 +594,7 @@ void TransferFunctionSynthesizer::nodeOpacityValues( Cell& cell, const uint32_t 
     {
         const qiv::Vector3<float>& p = cell.vertices()[i];
         this->storeCoordinates( p.x(), p.y(), p.z() );
-        this->storeComponents( cell, index, AtNode, i );
+        this->storeComponents<AtNode>( cell, index, i );
         values[i] = this->evaluateOpacity( 878, 901, true );
     }
 }
@@ -609,13 +619,13 @@ void TransferFunctionSynthesizer::nodeOpacityValues( Cell& cell, const uint32_t 
             if ( i + 1 == n )
             {
                 this->storeCoordinates( p.x(), p.y(), p.z() );
-                this->storeComponents( cell, index, AtNode, i );
+                this->storeComponents<AtNode>( cell, index, i );
                 this->restoreOpacityVariables( numbers + 1 );
             }
             continue;
         }
         this->storeCoordinates( p.x(), p.y(), p.z() );
-        this->storeComponents( cell, index, AtNode, i );
+        this->storeComponents<AtNode>( cell, index, i );
         values[i] = this->evaluateOpacity( 878, 901, true, numbers + 1 );
         numbers[0] = values[i];
         cache.keep( ids[i], numbers );
@@ -664,7 +674,7 @@ unsigned char* TransferFunctionSynthesizer::cellColorWithRange( unsigned char* r
 {
     this->plan();
     this->storeCoordinates( point.x(), point.y(), point.z() );
-    this->storeComponents( cell, index, Averaged, 0 );
+    this->storeComponents<Averaged>( cell, index, 0 );
     this->evaluateColor( rgb, 1039, 1077, true );
     return rgb;
 }
@@ -674,7 +684,7 @@ unsigned char* TransferFunctionSynthesizer::colorAtPoint( unsigned char* rgb, Ce
 {
     this->plan();
     this->storeCoordinates( point.x(), point.y(), point.z() );
-    this->storeComponents( cell, index, Interpolated, 0 );
+    this->storeComponents<Interpolated>( cell, index, 0 );
     this->evaluateColor( rgb, 1127, 1165, false );
     return rgb;
 }
@@ -735,7 +745,7 @@ void TransferFunctionSynthesizer::accumulateNodeRanges( Cell& cell, const uint32
     {
         const qiv::Vector3<float>& p = cell.vertices()[i];
         this->storeCoordinates( p.x(), p.y(), p.z() );
-        this->storeComponents( cell, index, AtNode, i );
+        this->storeComponents<AtNode>( cell, index, i );
         this->evaluateVariableExpressions();
         this->recordRanges( m_plan.opacity );
         this->recordRanges( m_plan.color );
@@ -753,7 +763,7 @@ void TransferFunctionSynthesizer::accumulateNodeRanges( Cell& cell, const uint32
         if ( i + 1 < n && marks.marked( ids[i] ) ) continue;
         const qiv::Vector3<float>& p = cell.vertices()[i];
         this->storeCoordinates( p.x(), p.y(), p.z() );
-        this->storeComponents( cell, index, AtNode, i );
+        this->storeComponents<AtNode>( cell, index, i );
         this->evaluateVariableExpressions();
         this->recordRanges( m_plan.opacity );
         this->recordRanges( m_plan.color );

@@ -183,6 +183,11 @@ private:
         uint64_t component;
         const std::string* name;
         FuncParser::FunctionCore* node;
+        // The last cell average, with the cell and values generation it was taken from.
+        bool averaged_kept;
+        uint64_t averaged_cell;
+        uint64_t averaged_generation;
+        float averaged;
     };
 
     // The values one slot recorded since its range was last folded into m_variable_range, kept so
@@ -254,6 +259,7 @@ private:
     FuncParser::FunctionCore* variableNode( const std::string& name );
     FuncParser::FunctionCore* expressionNode( const std::string& name );
     double evaluateExpression( TransferFunctionSlot& slot );
+    void compileExpression( TransferFunctionSlot& slot );
     FuncParser::FunctionCore* slotNode( FuncParser::FunctionCore*& slot, const std::string& name )
     {
         if ( !slot ) slot = this->variableNode( name );
@@ -262,7 +268,8 @@ private:
 
     void resolveCoordinates();
     void storeCoordinates( const float x, const float y, const float z );
-    void storeComponents( Cell& cell, uint32_t index, ComponentSource source, uint64_t node );
+    template <ComponentSource Source>
+    void storeComponents( Cell& cell, uint32_t index, uint64_t node );
     // kept, when given, receives each member's expression value and map value.
     float evaluateOpacity( int first_line, int second_line, bool record, float* kept = nullptr );
     // What evaluateOpacity with record leaves in the variables, from kept numbers.
