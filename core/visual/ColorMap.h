@@ -101,6 +101,7 @@ inline RGBColor ColorMap::at( float x ) const
     const unsigned char* pa = e + 3 * k;
     const unsigned char* pb = pa + 3;
     unsigned char c[3];
+#pragma GCC unroll 3
     for ( int i = 0; i < 3; ++i )
     {
         const uint64_t a = pa[i];

@@ -192,26 +192,7 @@ public:
         return sum;
     }
 
-    virtual qiv::Vector3<float> gradient()
-    {
-        const float* ds = m_differential_functions;
-        const float* dt = m_differential_functions + m_nnodes;
-        const float* du = m_differential_functions + 2 * m_nnodes;
-        float ls = 0.0f;
-        float lt = 0.0f;
-        float lu = 0.0f;
-        for ( uint64_t i = 0; i < m_nnodes; ++i )
-        {
-            ls = ls + detail::CellValue<T>::Product( ds[i], m_scalars[i] );
-            lt = lt + detail::CellValue<T>::Product( dt[i], m_scalars[i] );
-            lu = lu + detail::CellValue<T>::Product( du[i], m_scalars[i] );
-        }
-        qiv::Matrix33<float> j = this->jacobianMatrix();
-        float det = 0.0f;
-        j.invert( &det );
-        if ( std::fabs( static_cast<double>( det ) ) < 1.0e-6 ) return qiv::Vector3<float>( 0.0f, 0.0f, 0.0f );
-        return Product( j, qiv::Vector3<float>( ls, lt, lu ) );
-    }
+    virtual qiv::Vector3<float> gradient() { return this->gradientOver( m_nnodes ); }
 
     virtual float scalarAtReferencePoint()
     {
@@ -220,21 +201,7 @@ public:
     }
 
     // Row r: derivative of the global position by the r-th local coordinate.
-    qiv::Matrix33<float> jacobianMatrix() const
-    {
-        qiv::Matrix33<float> j;
-        for ( int r = 0; r < 3; ++r )
-        {
-            const float* dn = m_differential_functions + static_cast<uint64_t>( r ) * m_nnodes;
-            for ( int c = 0; c < 3; ++c )
-            {
-                float sum = 0.0f;
-                for ( uint64_t i = 0; i < m_nnodes; ++i ) sum = sum + dn[i] * m_vertices_vec[3 * i + c];
-                j( r, c ) = sum;
-            }
-        }
-        return j;
-    }
+    qiv::Matrix33<float> jacobianMatrix() const { return this->jacobianOver( m_nnodes ); }
 
     uint64_t numberOfCellNodes() const { return m_nnodes; }
     const qiv::Vector3<float>* vertices() const { return m_vertices; }
@@ -299,6 +266,49 @@ protected:
     // while in use, it is only handed out through const references.
     void positionAt( const qiv::Vector3<float>& local ) const { const_cast<CellBase*>( this )->setLocalPoint( local ); }
     void setGlobalPointOnly( const qiv::Vector3<float>& global ) const { m_global_point = global; }
+
+    // gradient and jacobianMatrix over n nodes, n being m_nnodes: a kind of fixed size passes it as a
+    // std::integral_constant, so that the loops unroll; the operations and their order stay the same.
+    template <typename Count>
+    qiv::Vector3<float> gradientOver( const Count n ) const
+    {
+        const uint64_t nnodes = n;
+        const float* ds = m_differential_functions;
+        const float* dt = m_differential_functions + nnodes;
+        const float* du = m_differential_functions + 2 * nnodes;
+        float ls = 0.0f;
+        float lt = 0.0f;
+        float lu = 0.0f;
+        for ( uint64_t i = 0; i < n; ++i )
+        {
+            ls = ls + detail::CellValue<T>::Product( ds[i], m_scalars[i] );
+            lt = lt + detail::CellValue<T>::Product( dt[i], m_scalars[i] );
+            lu = lu + detail::CellValue<T>::Product( du[i], m_scalars[i] );
+        }
+        qiv::Matrix33<float> j = this->jacobianOver( n );
+        float det = 0.0f;
+        j.invert( &det );
+        if ( std::fabs( static_cast<double>( det ) ) < 1.0e-6 ) return qiv::Vector3<float>( 0.0f, 0.0f, 0.0f );
+        return Product( j, qiv::Vector3<float>( ls, lt, lu ) );
+    }
+
+    template <typename Count>
+    qiv::Matrix33<float> jacobianOver( const Count n ) const
+    {
+        const uint64_t nnodes = n;
+        qiv::Matrix33<float> j;
+        for ( int r = 0; r < 3; ++r )
+        {
+            const float* dn = m_differential_functions + static_cast<uint64_t>( r ) * nnodes;
+            for ( int c = 0; c < 3; ++c )
+            {
+                float sum = 0.0f;
+                for ( uint64_t i = 0; i < n; ++i ) sum = sum + dn[i] * m_vertices_vec[3 * i + c];
+                j( r, c ) = sum;
+            }
+        }
+        return j;
+    }
 
     // Matrix times column vector, each component summed in order in single precision.
     static qiv::Vector3<float> Product( const qiv::Matrix33<float>& m, const qiv::Vector3<float>& v )

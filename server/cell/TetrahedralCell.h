@@ -6,6 +6,7 @@
 #include "server/object/ValueTypes.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace glim
 {
@@ -61,7 +62,7 @@ public:
     {
         if ( m_gradient_generation != this->valuesGeneration() )
         {
-            m_gradient = Base::gradient();
+            m_gradient = this->gradientOver( std::integral_constant<uint64_t, NumberOfNodes>() );
             m_gradient_generation = this->valuesGeneration();
         }
         return m_gradient;

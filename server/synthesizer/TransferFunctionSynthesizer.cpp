@@ -334,7 +334,7 @@ FuncParser::FunctionCore* TransferFunctionSynthesizer::expressionNode( const std
     return i->second.core();
 }
 
-inline double TransferFunctionSynthesizer::evaluateExpression( TransferFunctionSlot& slot )
+__attribute__( ( always_inline ) ) inline double TransferFunctionSynthesizer::evaluateExpression( TransferFunctionSlot& slot )
 {
     if ( !slot.expression ) this->compileExpression( slot );
     return slot.compiled.evaluate();
@@ -397,7 +397,7 @@ void TransferFunctionSynthesizer::resolveCoordinates()
     }
 }
 
-inline void TransferFunctionSynthesizer::storeCoordinates( const float x, const float y, const float z )
+__attribute__( ( always_inline ) ) inline void TransferFunctionSynthesizer::storeCoordinates( const float x, const float y, const float z )
 {
     FuncParser::FunctionCore** c = m_plan.coordinates;
     if ( !c[0] || !c[1] || !c[2] ) this->resolveCoordinates();
@@ -406,8 +406,9 @@ inline void TransferFunctionSynthesizer::storeCoordinates( const float x, const 
     c[2]->setValue( static_cast<double>( z ) );
 }
 
+// Forced inline: called for every evaluation, it is mostly call overhead otherwise.
 template <TransferFunctionSynthesizer::ComponentSource Source>
-inline void TransferFunctionSynthesizer::storeComponents( Cell& cell, const uint32_t index, const uint64_t node )
+__attribute__( ( always_inline ) ) inline void TransferFunctionSynthesizer::storeComponents( Cell& cell, const uint32_t index, const uint64_t node )
 {
     for ( ComponentSlot& c : m_plan.components )
     {
