@@ -220,6 +220,9 @@ void FilterIoVtk::releaseReader()
     m_point_data = nullptr;
     m_cell_data = nullptr;
     m_point_cell_count.clear();
+    m_used.clear();
+    m_used_known = false;
+    m_used_type = m_sole_type = -1;
     m_cells = CellView();
 }
 
@@ -543,7 +546,10 @@ std::vector<double> FilterIoVtk::cellMeans( vtkDataArray* a )
             {
                 if ( pts[k] < 0 || pts[k] >= npoints ) continue;
                 if ( count ) ++m_point_cell_count[pts[k]];
-                for ( int c = 0; c < ncomp; ++c ) mean[pts[k] * ncomp + c] += cell_values[i * ncomp + c];
+                if ( ncomp == 1 )
+                    mean[pts[k]] += cell_values[i];
+                else
+                    for ( int c = 0; c < ncomp; ++c ) mean[pts[k] * ncomp + c] += cell_values[i * ncomp + c];
             }
         } );
     } );
@@ -620,10 +626,16 @@ int32_t FilterIoVtk::vtk_read_unstructured_info( int64_t step, int32_t vtk_type 
     return 0;
 }
 
-int32_t FilterIoVtk::markUsedPoints( int32_t element_type, std::vector<char>& used )
+int32_t FilterIoVtk::markUsedPoints( int32_t element_type, const std::vector<char>*& marks )
 {
+    marks = &m_used;
+    // When every cell is of one type, its marks are every cell's.
+    auto key = [this]( int32_t type ) { return m_sole_type >= 0 && type == m_sole_type ? -1 : type; };
+    if ( m_used_known && key( m_used_type ) == key( element_type ) ) return 0;
+    m_used_known = false;
     const CellView& v = this->cells();
     const int64_t npoints = m_data_set->GetNumberOfPoints();
+    std::vector<char>& used = m_used;
     used.assign( static_cast<size_t>( npoints ), 0 );
     bool inside = true;
     for ( int64_t i = 0; i < v.ncells && inside; ++i )
@@ -642,7 +654,10 @@ int32_t FilterIoVtk::markUsedPoints( int32_t element_type, std::vector<char>& us
             used[id] = 1;
         }
     }
-    return inside ? 0 : 255;
+    if ( !inside ) return 255;
+    m_used_known = true;
+    m_used_type = element_type;
+    return 0;
 }
 
 void FilterIoVtk::copyPoints( float* xyz, int64_t npoints ) const
@@ -677,22 +692,61 @@ int32_t FilterIoVtk::vtk_read_unstructured_geom( int32_t element_type )
         hi[a] = std::numeric_limits<double>::lowest();
     }
     const CellView& v = this->cells();
-    std::vector<char> used;
-    if ( this->markUsedPoints( -1, used ) != 0 ) return 255;
     int64_t count = 0;
-    bool valid = true;
-    ForEachCell( v, [&]( vtkIdType i, int type, vtkIdType npts, const vtkIdType* ) {
-        if ( CodeOfCell( type ) != element_type ) return;
+    for ( int64_t i = 0; i < v.ncells; ++i ) count += CodeOfCell( v.types[i] ) == element_type ? 1 : 0;
+    FilterArray<uint32_t> connections;
+    const int64_t connectsize = static_cast<int64_t>( nodes ) * count;
+    if ( !connections.allocate( connectsize ) && connectsize > 0 )
+        GLIM_FILTER_ABORT( "Memory allocation error, pointer is null at:" );
+
+    // One walk over the cells checks every id, marks the points they use and copies the
+    // connections of the element type.
+    m_used_known = false;
+    std::vector<char>& used = m_used;
+    used.assign( static_cast<size_t>( npoints ), 0 );
+    uint32_t* conn = connections.get();
+    int64_t appended = 0;
+    int64_t odd_cell = -1, odd_npts = 0;
+    for ( int64_t i = 0; i < v.ncells; ++i )
+    {
+        const long long* pts = v.conn + v.offsets[i];
+        const long long npts = v.offsets[i + 1] - v.offsets[i];
+        for ( long long k = 0; k < npts; ++k )
+        {
+            const long long id = pts[k];
+            if ( id < 0 || id >= npoints )
+            {
+                GLIM_FILTER_LOG( FilterLogger::Error, "Cell %lld of %s uses point %lld of %" PRId64 " points.\n",
+                                 static_cast<long long>( i ), m.m_path.c_str(), id, npoints );
+                return 255;
+            }
+            used[id] = 1;
+        }
+        const int type = v.types[i];
+        if ( CodeOfCell( type ) != element_type ) continue;
         if ( npts != nodes )
         {
-            if ( valid )
-                GLIM_FILTER_LOG( FilterLogger::Error, "Cell %lld of %s has %lld points; its type has %d.\n",
-                                 static_cast<long long>( i ), m.m_path.c_str(), static_cast<long long>( npts ), nodes );
-            valid = false;
+            if ( odd_cell < 0 )
+            {
+                odd_cell = i;
+                odd_npts = npts;
+            }
+            continue;
         }
-        ++count;
-    } );
-    if ( !valid ) return 255;
+        if ( type == VtkPixel || type == VtkVoxel )
+            for ( int32_t k = 0; k < nodes; ++k ) conn[appended++] = static_cast<uint32_t>( pts[VtkNodeOrder( type, k )] + 1 );
+        else
+            for ( int32_t k = 0; k < nodes; ++k ) conn[appended++] = static_cast<uint32_t>( pts[k] + 1 );
+    }
+    if ( odd_cell >= 0 )
+    {
+        GLIM_FILTER_LOG( FilterLogger::Error, "Cell %lld of %s has %lld points; its type has %d.\n",
+                         static_cast<long long>( odd_cell ), m.m_path.c_str(), static_cast<long long>( odd_npts ), nodes );
+        return 255;
+    }
+    m_used_known = true;
+    m_used_type = -1;
+    m_sole_type = count == v.ncells ? element_type : -1;
 
     // The box of the cells is the box of the points any cell uses.
     WithPoints( m_data_set, [&]( const auto* xyz ) {
@@ -717,18 +771,8 @@ int32_t FilterIoVtk::vtk_read_unstructured_geom( int32_t element_type )
         m.m_max[a] = static_cast<float>( hi[a] );
     }
 
-    m.m_connectsize = static_cast<int64_t>( nodes ) * count;
-    if ( !m.m_connections.allocate( m.m_connectsize ) && m.m_connectsize > 0 )
-        GLIM_FILTER_ABORT( "Memory allocation error, pointer is null at:" );
-    uint32_t* conn = m.m_connections.get();
-    int64_t appended = 0;
-    ForEachCell( v, [&]( vtkIdType, int type, vtkIdType, const vtkIdType* pts ) {
-        if ( CodeOfCell( type ) != element_type ) return;
-        if ( type == VtkPixel || type == VtkVoxel )
-            for ( int32_t k = 0; k < nodes; ++k ) conn[appended++] = static_cast<uint32_t>( pts[VtkNodeOrder( type, k )] + 1 );
-        else
-            for ( int32_t k = 0; k < nodes; ++k ) conn[appended++] = static_cast<uint32_t>( pts[k] + 1 );
-    } );
+    m.m_connectsize = connectsize;
+    m.m_connections = std::move( connections );
     m.m_types[element_type] = static_cast<int32_t>( count );
     m.m_nelements = count;
     if ( !m.m_coords.allocate( 3 * npoints ) && npoints > 0 )
@@ -753,8 +797,9 @@ int32_t FilterIoVtk::vtk_read_unstructured_values( FilterArray<float>* values, i
     const int64_t npoints = m_data_set->GetNumberOfPoints();
     const int64_t ncells = m_data_set->GetNumberOfCells();
 
-    std::vector<char> used;
-    if ( this->markUsedPoints( element_type, used ) != 0 ) return 255;
+    const std::vector<char>* marks = nullptr;
+    if ( this->markUsedPoints( element_type, marks ) != 0 ) return 255;
+    const std::vector<char>& used = *marks;
 
     bool short_array = false;
     ForEachArray( m_point_data, [&]( vtkDataArray* a ) { short_array = short_array || TupleCount( a ) < npoints; } );

@@ -77,8 +77,9 @@ private:
     void noteAttributes();
     void buildCellView();
     // Marks the points that the cells of the element type (every cell for -1) use: 0, or 255 with a
-    // record of the first cell that names a point outside the data set.
-    int32_t markUsedPoints( int32_t element_type, std::vector<char>& used );
+    // record of the first cell that names a point outside the data set. The marks are kept for the
+    // data set, so a step of the file the geometry read does not walk the cells again.
+    int32_t markUsedPoints( int32_t element_type, const std::vector<char>*& used );
     void copyPoints( float* xyz, int64_t npoints ) const;
     const CellView& cells()
     {
@@ -108,6 +109,10 @@ private:
     int64_t m_step = 0; // the step of the data set read last
     CellView m_cells;
     std::vector<int64_t> m_point_cell_count; // cells of each point, empty until needed
+    std::vector<char> m_used;                // points used by the cells of m_used_type, when m_used_known
+    bool m_used_known = false;
+    int32_t m_used_type = -1;
+    int32_t m_sole_type = -1; // the element type of every cell, when the geometry found one
 };
 
 } // end of namespace filter
