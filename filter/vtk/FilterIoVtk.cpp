@@ -367,8 +367,11 @@ int32_t FilterIoVtk::vtk_count_cell_types()
     m.m_types.fill( 0 );
     bool seen[256] = {};
     m_cell_type_count = 0;
-    ForEachCell( this->cells(), [&]( vtkIdType i, int type, vtkIdType, const vtkIdType* ) {
-        const int32_t code = vtk_to_ucd_type( type );
+    const CellView& v = this->cells();
+    for ( int64_t i = 0; i < v.ncells; ++i )
+    {
+        const int type = v.types[i];
+        const int32_t code = CodeOfCell( type ) >= 0 ? CodeOfCell( type ) : vtk_to_ucd_type( type );
         if ( !seen[type & 0xff] )
         {
             seen[type & 0xff] = true;
@@ -376,7 +379,7 @@ int32_t FilterIoVtk::vtk_count_cell_types()
         }
         m.m_elem_types[static_cast<size_t>( i )] = static_cast<int8_t>( code );
         ++m.m_types[code];
-    } );
+    }
     for ( int32_t code = ElementTypeSlots - 1; code >= 0; --code )
         if ( m.m_types[code] != 0 )
         {
