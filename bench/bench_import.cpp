@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 const uint64_t Cells = 1000000;
 const uint64_t Nodes = 200000;
-const int Repeats = 15;
+const int Repeats = 31;
 
 struct Arrays
 {
@@ -86,13 +86,13 @@ void PutGvi( const std::string& name, int32_t file_type )
 
 double Seconds( const std::function<void()>& run )
 {
-    std::vector<double> times;
-    for ( int i = 0; i < Repeats; ++i )
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        run();
-        times.push_back( std::chrono::duration<double>( std::chrono::steady_clock::now() - t0 ).count() );
-    }
+    const auto t0 = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>( std::chrono::steady_clock::now() - t0 ).count();
+}
+
+double Median( std::vector<double> times )
+{
     std::sort( times.begin(), times.end() );
     return times[times.size() / 2];
 }
@@ -208,15 +208,23 @@ int main()
           [&]() { Import( [&]() { return new glim::UnstructuredVolumeImporter( step, 2, 0, 0 ); } ); },
           [&]() { ReadPlain( step_files ); } },
     };
-    std::printf( "Import of a %llu-cell tetrahedral subvolume (%.1f MB of arrays), median of %d runs\n",
+    std::printf( "Import of a %llu-cell tetrahedral subvolume (%.1f MB of arrays), median of %d interleaved runs\n",
                  static_cast<unsigned long long>( Cells ), mb, Repeats );
     std::printf( "%-32s %12s %12s %8s\n", "layout", "import MB/s", "fread MB/s", "ratio" );
     for ( const auto& c : cases )
     {
         c.plain(); // warm the page cache
         c.import();
-        const double plain = Seconds( c.plain );
-        const double imported = Seconds( c.import );
+        // Interleaved, so that both see the same load and cache state.
+        std::vector<double> plain_times;
+        std::vector<double> import_times;
+        for ( int i = 0; i < Repeats; ++i )
+        {
+            plain_times.push_back( Seconds( c.plain ) );
+            import_times.push_back( Seconds( c.import ) );
+        }
+        const double plain = Median( plain_times );
+        const double imported = Median( import_times );
         std::printf( "%-32s %12.0f %12.0f %8.2f\n", c.layout, mb / imported, mb / plain, plain / imported );
     }
     fs::remove_all( dir );
