@@ -18,16 +18,26 @@ bool MinMaxOfCoords( const float* coords, uint64_t count, qiv::Vector3<float>* m
     Lanes hi[3] = { lo[0], lo[1], lo[2] };
     const uint64_t end = count - count % 3;
     uint64_t i = 3;
+    // The three vectors are named, not indexed, so that they stay in registers.
+    Lanes lo0 = lo[0], lo1 = lo[1], lo2 = lo[2];
+    Lanes hi0 = hi[0], hi1 = hi[1], hi2 = hi[2];
     for ( ; i + 12 <= end; i += 12 )
     {
-        for ( int c = 0; c < 3; ++c )
-        {
-            Lanes v;
-            std::memcpy( &v, coords + i + 4 * c, sizeof( v ) );
-            lo[c] = v < lo[c] ? v : lo[c];
-            hi[c] = v > hi[c] ? v : hi[c];
-        }
+        Lanes v0;
+        Lanes v1;
+        Lanes v2;
+        std::memcpy( &v0, coords + i, sizeof( v0 ) );
+        std::memcpy( &v1, coords + i + 4, sizeof( v1 ) );
+        std::memcpy( &v2, coords + i + 8, sizeof( v2 ) );
+        lo0 = v0 < lo0 ? v0 : lo0;
+        hi0 = v0 > hi0 ? v0 : hi0;
+        lo1 = v1 < lo1 ? v1 : lo1;
+        hi1 = v1 > hi1 ? v1 : hi1;
+        lo2 = v2 < lo2 ? v2 : lo2;
+        hi2 = v2 > hi2 ? v2 : hi2;
     }
+    lo[0] = lo0, lo[1] = lo1, lo[2] = lo2;
+    hi[0] = hi0, hi[1] = hi1, hi[2] = hi2;
     qiv::Vector3<float> l( x, y, z );
     qiv::Vector3<float> h( l );
     for ( int c = 0; c < 3; ++c )

@@ -4,6 +4,7 @@
 #include "server/object/ValueTypes.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace glim
@@ -27,6 +28,68 @@ inline double Square<float>( float v )
     return static_cast<double>( v * v );
 }
 
+// The least and the greatest of count values, each the first of its kind met.
+template <typename T>
+void Range( const T* v, uint64_t count, T* lo, T* hi )
+{
+    T l = v[0];
+    T h = v[0];
+    for ( uint64_t i = 0; i < count; ++i )
+    {
+        if ( v[i] < l ) l = v[i];
+        if ( v[i] > h ) h = v[i];
+    }
+    *lo = l;
+    *hi = h;
+}
+
+// The first value equal to zero, with its sign.
+float FirstZero( const float* v, uint64_t count )
+{
+    for ( uint64_t i = 0; i < count; ++i )
+        if ( v[i] == 0.0f ) return v[i];
+    return 0.0f;
+}
+
+// Floats eight at a time in vector lanes: every volume's range is taken at import. The lanes pick the
+// values the plain loop picks (a NaN first value stays, later NaNs never win), and equal floats are
+// the same bits except -0 and +0, so a zero bound is the first zero, as the plain loop meets it.
+template <>
+void Range<float>( const float* v, uint64_t count, float* lo, float* hi )
+{
+    typedef float Lanes __attribute__( ( vector_size( 16 ) ) );
+    const Lanes first = { v[0], v[0], v[0], v[0] };
+    Lanes l0 = first, l1 = first, h0 = first, h1 = first;
+    uint64_t i = 0;
+    for ( ; i + 8 <= count; i += 8 )
+    {
+        Lanes a;
+        Lanes b;
+        std::memcpy( &a, v + i, sizeof( a ) );
+        std::memcpy( &b, v + i + 4, sizeof( b ) );
+        l0 = a < l0 ? a : l0;
+        h0 = a > h0 ? a : h0;
+        l1 = b < l1 ? b : l1;
+        h1 = b > h1 ? b : h1;
+    }
+    float l = v[0];
+    float h = v[0];
+    for ( int lane = 0; lane < 4; ++lane )
+    {
+        for ( const float x : { l0[lane], l1[lane] } )
+            if ( x < l ) l = x;
+        for ( const float x : { h0[lane], h1[lane] } )
+            if ( x > h ) h = x;
+    }
+    for ( ; i < count; ++i )
+    {
+        if ( v[i] < l ) l = v[i];
+        if ( v[i] > h ) h = v[i];
+    }
+    *lo = l == 0.0f ? FirstZero( v, count ) : l;
+    *hi = h == 0.0f ? FirstZero( v, count ) : h;
+}
+
 template <typename T>
 bool ValueRange( const qiv::AnyValueArray& values, uint64_t veclen, uint64_t nnodes, double* min_value, double* max_value )
 {
@@ -41,13 +104,9 @@ bool ValueRange( const qiv::AnyValueArray& values, uint64_t veclen, uint64_t nno
     if ( veclen == 1 )
     {
         if ( count == 0 ) return false;
-        T lo = v[0];
-        T hi = v[0];
-        for ( uint64_t i = 0; i < count; ++i )
-        {
-            if ( v[i] < lo ) lo = v[i];
-            if ( v[i] > hi ) hi = v[i];
-        }
+        T lo;
+        T hi;
+        Range( v, count, &lo, &hi );
         *min_value = static_cast<double>( lo );
         *max_value = static_cast<double>( hi );
         return true;

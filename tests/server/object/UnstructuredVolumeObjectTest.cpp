@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -143,6 +144,57 @@ TEST( UnstructuredVolumeObjectTest, BoxOfEveryNodeCountAndExtremePosition )
                 EXPECT_EQ( hi, v.maxObjectCoord() ) << nodes << " " << at << " " << axis;
             }
         }
+    }
+}
+
+// The value range of one float per node, against the plain loop (the first least and greatest value
+// met win) bit for bit: every count with the extremes at every position, signed zeros in either
+// order, a first NaN (which stays) and later NaNs (which never win).
+TEST( UnstructuredVolumeObjectTest, FloatRangeIsThePlainLoopsBitForBit )
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<std::vector<float>> cases;
+    for ( size_t n = 1; n <= 19; ++n )
+    {
+        for ( size_t at = 0; at < n; ++at )
+        {
+            std::vector<float> v( n );
+            for ( size_t i = 0; i < n; ++i ) v[i] = 0.5f * float( ( i * 7 ) % 5 ) + 1.0f;
+            v[at] = -3;
+            v[n - 1 - at] = at == n - 1 - at ? -3 : 8;
+            cases.push_back( v );
+        }
+    }
+    std::vector<float> zeros( 17, 1.0f );
+    zeros[3] = 0.0f;
+    zeros[12] = -0.0f;
+    cases.push_back( zeros );
+    std::swap( zeros[3], zeros[12] );
+    cases.push_back( zeros );
+    for ( float& z : zeros ) z = -z;
+    cases.push_back( zeros );
+    cases.push_back( { -0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f } );
+    cases.push_back( { nan, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 } );
+    cases.push_back( { 1, 2, nan, 3, 4, 5, 6, 7, 8, 9, nan, -1, 2 } );
+    for ( const std::vector<float>& v : cases )
+    {
+        float lo = v[0];
+        float hi = v[0];
+        for ( float x : v )
+        {
+            if ( x < lo ) lo = x;
+            if ( x > hi ) hi = x;
+        }
+        glim::UnstructuredVolumeObject o;
+        o.setVeclen( 1 );
+        o.setNumberOfNodes( v.size() );
+        qiv::AnyValueArray values;
+        std::copy( v.begin(), v.end(), static_cast<float*>( values.allocate<float>( v.size() ) ) );
+        o.setValues( values );
+        o.updateMinMaxValues();
+        const double want[2] = { lo, hi };
+        const double got[2] = { o.minValue(), o.maxValue() };
+        EXPECT_EQ( 0, std::memcmp( want, got, sizeof( want ) ) ) << v.size() << ": " << got[0] << " " << got[1];
     }
 }
 
