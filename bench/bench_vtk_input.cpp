@@ -123,7 +123,7 @@ int main()
     // Logs of the conversion stay in the scratch directory.
     setenv( "FILTER_LOGFILE", ( dir + "/info" ).c_str(), 1 );
     setenv( "FILTER_ERRFILE", ( dir + "/error" ).c_str(), 1 );
-    std::printf( "1,000,000 tetrahedra, 210,681 points, one point and one cell array; median of 5 runs\n" );
+    std::printf( "1,000,000 tetrahedra, 210,681 points, one point and one cell array; median of 15 (binary) or 5 (ascii) runs\n" );
     std::printf( "%-8s %12s %12s %8s %s\n", "file", "VTK alone s", "convert s", "ratio", "goal" );
     int status = 0;
     for ( const bool binary : { true, false } )
@@ -131,7 +131,9 @@ int main()
         const std::string name = binary ? "grid_bin.vtk" : "grid_ascii.vtk";
         WriteGrid( dir + "/" + name, 50, 50, 80, binary );
         std::vector<double> alone, converted;
-        for ( int run = 0; run < 5; ++run )
+        // A binary run is short, so more of them steady its median against the machine's other work.
+        const int runs = binary ? 15 : 5;
+        for ( int run = 0; run < runs; ++run )
         {
             // Alternate the order so neither side always finds the file warmer in the cache.
             if ( run % 2 == 0 )
