@@ -53,9 +53,16 @@ UnstructuredVolumeImporter::UnstructuredVolumeImporter( const std::string& filen
         this->fail( site, "Cannot read '%s'.", filename.c_str() );
         return;
     }
-    if ( split ) this->importQIVMLForm( static_cast<const SPLITTypeSubvolume&>( *reader ) );
-    else this->importAVSUcd( static_cast<const qiv::AVSUcd&>( *reader ) );
-    this->finish();
+    if ( !split )
+    {
+        this->importAVSUcd( static_cast<const qiv::AVSUcd&>( *reader ) );
+        this->finish();
+        return;
+    }
+    const SPLITTypeSubvolume& split_reader = static_cast<const SPLITTypeSubvolume&>( *reader );
+    this->importQIVMLForm( split_reader );
+    // The split reader has refused every connection at or above its node count: no second scan.
+    this->finish( split_reader.nnodes() );
 }
 
 UnstructuredVolumeImporter::UnstructuredVolumeImporter( const std::string& base, int file_type, int step, int subvolume )
@@ -200,10 +207,10 @@ void UnstructuredVolumeImporter::importAggregate( const qiv::AggregateSubvolumeB
     this->updateMinMaxValues();
 }
 
-void UnstructuredVolumeImporter::finish()
+void UnstructuredVolumeImporter::finish( uint64_t known_bound )
 {
     if ( !m_is_success ) return;
-    const std::string error = this->validationError();
+    const std::string error = this->validationError( known_bound );
     if ( error.empty() ) return;
     this->fail( QIV_MESSAGE_SITE, "Invalid unstructured volume: %s.", error.c_str() );
     this->clearVolume();

@@ -70,8 +70,9 @@ private:
     void shareArrays( const Reader& reader );
     void importAVSUcd( const qiv::AVSUcd& reader );
     void importAggregate( const qiv::AggregateSubvolumeBase& reader );
-    // Validates what was imported; on a fault the volume is emptied.
-    void finish();
+    // Validates what was imported (known_bound as validationError takes it); on a fault the volume
+    // is emptied.
+    void finish( uint64_t known_bound = UnknownIndexBound );
     void fail( const qiv::qivml::MessageSite& site, const char* format, ... ) __attribute__( ( format( printf, 3, 4 ) ) );
     void clearVolume();
 

@@ -45,7 +45,7 @@ void UnstructuredVolumeObject::updateMinMaxCoords()
     if ( !this->hasMinMaxExternalCoords() ) this->setMinMaxExternalCoords( lo, hi );
 }
 
-std::string UnstructuredVolumeObject::validationError() const
+std::string UnstructuredVolumeObject::validationError( uint64_t known_bound ) const
 {
     typedef unsigned long long ull;
     const uint64_t nnodes = m_number_of_nodes;
@@ -80,6 +80,7 @@ std::string UnstructuredVolumeObject::validationError() const
                            static_cast<ull>( nnodes ) );
         }
     }
+    if ( known_bound <= nnodes ) return std::string();
     const unsigned int* c = m_connections.data();
     if ( !qiv::AnyIndexAtLeast( c, connection_count, nnodes ) ) return std::string();
     for ( uint64_t i = 0; i < connection_count; ++i )

@@ -38,7 +38,10 @@ public:
 
     // Empty when the volume is sound: a known cell kind, coordinate, connection and value arrays at least
     // as long as the counts say, connection indices below the node count. Otherwise the first fault.
-    std::string validationError() const;
+    // An importer whose reader has already held every index below known_bound passes it, and the
+    // index scan is left out when that is within the node count.
+    std::string validationError( uint64_t known_bound = UnknownIndexBound ) const;
+    static const uint64_t UnknownIndexBound = UINT64_MAX;
     // Importers call this before handing a volume to the cells: false (with the reason reported) on
     // a volume the cells must not read.
     bool validate() const;

@@ -268,4 +268,19 @@ TEST( UnstructuredVolumeObjectTest, ValidateFindsAnIndexOutsideAtEveryPosition )
     }
 }
 
+// A bound the reader has already held the indices to leaves the scan out only when it is within the
+// node count; the count checks still run.
+TEST( UnstructuredVolumeObjectTest, ValidateTrustsOnlyAKnownBoundWithinTheNodes )
+{
+    glim::UnstructuredVolumeObject v;
+    MakeTwoTetrahedra( v );
+    const unsigned int conn[] = { 0, 1, 2, 3, 1, 2, 3, 5 };
+    v.setConnections( qiv::ValueArray<unsigned int>( conn, 8 ) );
+    EXPECT_EQ( "", v.validationError( 5 ) );
+    EXPECT_NE( std::string::npos, v.validationError( 6 ).find( "connection index 5 of cell 1" ) );
+    EXPECT_NE( std::string::npos, v.validationError().find( "connection index 5 of cell 1" ) );
+    v.setNumberOfCells( 3 );
+    EXPECT_NE( std::string::npos, v.validationError( 5 ).find( "connection array holds 8 indices" ) );
+}
+
 } // namespace
