@@ -1,11 +1,13 @@
 // Peak memory of one generation of 1,000,000 tetrahedra with each sampler, against the volume plus the
 // particles it makes. Built against the serial samplers (bench_particle_memory_serial) and the OpenMP
 // ones (bench_particle_memory_omp, threads from OMP_NUM_THREADS). Two figures: the peak of the bytes
-// allocated through operator new (every array but the node values, which are counted from the volume),
-// and the growth of the process's maximum resident size, which each sampler measures in a fresh process.
+// allocated through operator new and in mappings of their own (every array but the node values, which
+// are counted from the volume), and the growth of the process's maximum resident size, which each
+// sampler measures in a fresh process.
 // Usage: bench_particle_memory_* [u|m|r] (all three, each in its own child process, when none is given).
 
 #include "bench/ParticleBenchVolume.h"
+#include "core/numeric/MappedStorage.h"
 #include "core/visual/Camera.h"
 #include "server/object/CropRegion.h"
 #include "server/particle/CellByCellMetropolisSampling.h"
@@ -39,7 +41,9 @@ __attribute__( ( noinline ) ) void* Allocate( const size_t n )
     void* p = std::malloc( n + 16 );
     if ( !p ) throw std::bad_alloc();
     *static_cast<size_t*>( p ) = n;
-    const int64_t live = g_live.fetch_add( static_cast<int64_t>( n ) ) + static_cast<int64_t>( n );
+    // Mapped arrays are counted here too: each is followed at once by the new of its share block.
+    const int64_t live = g_live.fetch_add( static_cast<int64_t>( n ) ) + static_cast<int64_t>( n ) +
+                         static_cast<int64_t>( qiv::MappedStorage::LiveBytes() );
     int64_t peak = g_peak.load();
     while ( live > peak && !g_peak.compare_exchange_weak( peak, live ) )
     {
@@ -78,7 +82,7 @@ int Measure( const char* name )
     const glim::TransferFunction tf = particle_bench::Ramp();
     const auto synthesizer = particle_bench::MakeSynthesizer();
     const long rss_before = MaxResidentKiB();
-    const int64_t live_before = g_live.load();
+    const int64_t live_before = g_live.load() + static_cast<int64_t>( qiv::MappedStorage::LiveBytes() );
     g_peak.store( live_before );
     uint64_t particles = 0;
     {

@@ -1,10 +1,12 @@
 #ifndef QIV_NUMERIC_VALUE_ARRAY_H
 #define QIV_NUMERIC_VALUE_ARRAY_H
 
+#include "core/numeric/MappedStorage.h"
 #include "core/numeric/ShareCount.h"
 
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace qiv
@@ -72,6 +74,31 @@ public:
         }
         m_size = n;
         m_data = data;
+        return m_data;
+    }
+
+    // As allocate, for an array that is filled once and dropped whole: from a mapping of its own when it is
+    // large (see MappedStorage), zero-filled then.
+    T* allocateMapped( uint64_t n )
+    {
+        static_assert( std::is_trivially_default_constructible<T>::value && std::is_trivially_destructible<T>::value,
+                       "mapped storage holds plain values" );
+        const size_t bytes = SaturatedByteSize( n, sizeof( T ) );
+        if ( bytes < MappedStorage::LeastBytes ) return this->allocate( n );
+        this->release();
+        if ( bytes > static_cast<size_t>( PTRDIFF_MAX ) ) throw std::bad_alloc();
+        void* data = MappedStorage::Allocate( bytes );
+        try
+        {
+            m_counter = new ShareCount( &MappedStorage::Free );
+        }
+        catch ( ... )
+        {
+            MappedStorage::Free( data );
+            throw;
+        }
+        m_size = n;
+        m_data = static_cast<T*>( data );
         return m_data;
     }
 

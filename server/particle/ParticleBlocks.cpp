@@ -63,12 +63,12 @@ void ParticleBlocks::move( T* out, std::unique_ptr<T[]> Block::*component )
 void ParticleBlocks::output( PointObject& points )
 {
     const uint64_t n = m_size;
-    qiv::ValueArray<float> coords( 3 * n );
-    this->moveCoords( coords.data() );
-    qiv::ValueArray<unsigned char> colors( 3 * n );
-    this->moveColors( colors.data() );
-    qiv::ValueArray<float> normals( 3 * n );
-    this->moveNormals( normals.data() );
+    qiv::ValueArray<float> coords;
+    this->moveCoords( coords.allocateMapped( 3 * n ) );
+    qiv::ValueArray<unsigned char> colors;
+    this->moveColors( colors.allocateMapped( 3 * n ) );
+    qiv::ValueArray<float> normals;
+    this->moveNormals( normals.allocateMapped( 3 * n ) );
     points.setCoords( coords );
     points.setColors( colors );
     points.setNormals( normals );

@@ -298,7 +298,7 @@ void SamplingFrame::finish( PointObject& output )
     const auto move = [&]( auto& array, auto step ) {
         try
         {
-            array.allocate( 3 * total );
+            array.allocateMapped( 3 * total );
         }
         catch ( const std::bad_alloc& )
         {

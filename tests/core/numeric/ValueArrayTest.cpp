@@ -321,3 +321,41 @@ TEST( AnyValueArray, SharedTypedStorageIsFreedTheTypedWay )
         typed[2] = 1; // still valid storage
     } // the typed holder is the last
 }
+
+TEST( ValueArray, MappedStorageForLargeArrays )
+{
+    // Small arrays take the plain path; large ones a mapping of their own, zero-filled, on a huge-page
+    // boundary, writable to the last element and freed once by whichever holder lets go last.
+    qiv::ValueArray<unsigned char> small;
+    unsigned char* s = small.allocateMapped( 100 );
+    ASSERT_NE( nullptr, s );
+    EXPECT_EQ( 100u, small.size() );
+
+    const uint64_t n = 3 * 1000003; // a tail past the last whole huge page
+    qiv::AnyValueArray any;
+    {
+        qiv::ValueArray<float> large;
+        float* d = large.allocateMapped( n );
+        ASSERT_NE( nullptr, d );
+        EXPECT_EQ( n, large.size() );
+        EXPECT_EQ( 0u, reinterpret_cast<uintptr_t>( d ) % ( uintptr_t( 2 ) << 20 ) );
+        bool zero = true;
+        for ( uint64_t i = 0; i < n; i += 997 ) zero = zero && d[i] == 0.0f;
+        EXPECT_TRUE( zero && d[n - 1] == 0.0f );
+        d[0] = 1.0f;
+        d[n - 1] = 2.0f;
+        qiv::ValueArray<float> copy( large );
+        EXPECT_EQ( 2u, large.useCount() );
+        any.share( copy );
+        large.allocateMapped( n ); // a new array for this holder; the others keep the first
+        EXPECT_EQ( 0.0f, large[n - 1] );
+    }
+    EXPECT_EQ( 1u, any.useCount() );
+    EXPECT_EQ( 1.0f, any.dataAs<float>()[0] );
+    EXPECT_EQ( 2.0f, any.dataAs<float>()[n - 1] );
+    any.release();
+
+    qiv::ValueArray<double> huge;
+    EXPECT_THROW( huge.allocateMapped( std::numeric_limits<uint64_t>::max() / 4 ), std::bad_alloc );
+    EXPECT_EQ( 0u, huge.size() );
+}
