@@ -129,6 +129,17 @@ private:
     template <typename PerCell>
     bool attempt( PerCell& per_cell, Slot& slot, uint32_t index );
     void mergeThread( int slot );
+    // The stream the loops' cells draw their points from: the thread's own while thread streams are on.
+    // The serial build samples on one thread: the float cells' own generator, stepped in the same order,
+    // without taking the cell sampling lock at every point.
+    static Xorshift128* CellStream()
+    {
+#ifdef _OPENMP
+        return SamplerRandom::CellStream();
+#else
+        return &Cell::RandomGenerator();
+#endif
+    }
     size_t slotIndex() const
     {
 #ifdef _OPENMP
@@ -176,8 +187,7 @@ void SamplingFrame::run( PerCell per_cell )
     {
         const size_t t = this->slotIndex();
         Slot& slot = *m_slots[t];
-        // The thread's own stream for its cells' points while thread streams are on.
-        const CellRandomStream::Scope cell_stream( SamplerRandom::CellStream() );
+        const CellRandomStream::Scope cell_stream( CellStream() );
 #ifdef _OPENMP
 #pragma omp for schedule( dynamic, chunk ) nowait
 #endif
@@ -237,8 +247,7 @@ void SamplingFrame::runTwoPasses( FirstPass first, SecondPass second )
     {
         const size_t t = this->slotIndex();
         Slot& slot = *m_slots[t];
-        // The thread's own stream for its cells' points while thread streams are on.
-        const CellRandomStream::Scope cell_stream( SamplerRandom::CellStream() );
+        const CellRandomStream::Scope cell_stream( CellStream() );
         bool stopped = false;
 #ifdef _OPENMP
 #pragma omp for schedule( dynamic, chunk ) nowait
