@@ -15,54 +15,116 @@ namespace
 
 constexpr size_t HugePage = size_t( 2 ) << 20;
 
-// The page in front of the storage holds the mapping's start and length, for Free.
+// The page in front of the storage: what Reallocate and Free need to know of it.
 struct Header
 {
-    void* start;
-    size_t length;
+    size_t rounded;
     size_t bytes;
+    bool huge_pages;
 };
 
 std::atomic<size_t> s_live( 0 );
 
 size_t PageSize()
 {
-    const long page = sysconf( _SC_PAGESIZE );
-    return page > 0 ? static_cast<size_t>( page ) : 4096;
+    static const size_t page = []() {
+        const long p = sysconf( _SC_PAGESIZE );
+        return p > 0 ? static_cast<size_t>( p ) : size_t( 4096 );
+    }();
+    return page;
+}
+
+Header* HeaderOf( void* data )
+{
+    return reinterpret_cast<Header*>( static_cast<char*>( data ) - PageSize() );
+}
+
+size_t Rounded( const size_t bytes )
+{
+    const size_t page = PageSize();
+    if ( bytes == 0 || bytes > SIZE_MAX - HugePage - 2 * page ) throw std::bad_alloc();
+    return ( bytes + page - 1 ) / page * page;
+}
+
+// A header page and rounded bytes behind it on a huge-page boundary; the slack around them is given back.
+char* Reserve( const size_t rounded )
+{
+    const size_t page = PageSize();
+    const size_t length = rounded + HugePage + page;
+    void* mapped = mmap( nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0 );
+    if ( mapped == MAP_FAILED ) throw std::bad_alloc();
+    char* start = static_cast<char*>( mapped );
+    const uintptr_t base = reinterpret_cast<uintptr_t>( start );
+    char* data = start + ( ( base + page + HugePage - 1 ) / HugePage * HugePage - base );
+    char* head = data - page;
+    if ( head > start ) munmap( start, static_cast<size_t>( head - start ) );
+    char* end = start + length;
+    if ( data + rounded < end ) munmap( data + rounded, static_cast<size_t>( end - ( data + rounded ) ) );
+    return data;
+}
+
+void Advise( char* data, const size_t rounded, const bool huge_pages )
+{
+#ifdef MADV_HUGEPAGE
+    // Advice only: without huge pages the storage works the same, page by page. The whole range takes it,
+    // also a tail short of a huge page: a range of two kinds of page could not be moved in one piece.
+    if ( huge_pages ) madvise( data, rounded, MADV_HUGEPAGE );
+#else
+    (void)data;
+    (void)rounded;
+    (void)huge_pages;
+#endif
 }
 
 } // namespace
 
-void* MappedStorage::Allocate( const size_t bytes )
+void* MappedStorage::Allocate( const size_t bytes, const bool huge_pages )
 {
-    const size_t page = PageSize();
-    const size_t rounded = ( bytes + page - 1 ) / page * page;
-    // Room for the header page and for sliding the storage onto a huge-page boundary.
-    if ( bytes == 0 || rounded < bytes || rounded > SIZE_MAX - HugePage - page ) throw std::bad_alloc();
-    const size_t length = rounded + HugePage + page;
-    void* mapped = mmap( nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0 );
-    if ( mapped == MAP_FAILED ) throw std::bad_alloc();
-    const uintptr_t base = reinterpret_cast<uintptr_t>( mapped );
-    const uintptr_t data = ( base + page + HugePage - 1 ) / HugePage * HugePage;
-#ifdef MADV_HUGEPAGE
-    // Advice only: without huge pages the storage works the same, page by page.
-    const size_t whole = rounded / HugePage * HugePage;
-    if ( whole > 0 ) madvise( reinterpret_cast<void*>( data ), whole, MADV_HUGEPAGE );
-#endif
-    Header* header = reinterpret_cast<Header*>( data - page );
-    header->start = mapped;
-    header->length = length;
-    header->bytes = bytes;
+    const size_t rounded = Rounded( bytes );
+    char* data = Reserve( rounded );
+    Advise( data, rounded, huge_pages );
+    *HeaderOf( data ) = Header{ rounded, bytes, huge_pages };
     s_live.fetch_add( bytes, std::memory_order_relaxed );
-    return reinterpret_cast<void*>( data );
+    return data;
+}
+
+void* MappedStorage::Reallocate( void* data, const size_t bytes )
+{
+    if ( !data ) return Allocate( bytes );
+    const Header old = *HeaderOf( data );
+    const size_t rounded = Rounded( bytes );
+    if ( rounded <= old.rounded )
+    {
+        // Shrinks in place: the pages past the new end are given back.
+        if ( rounded < old.rounded ) munmap( static_cast<char*>( data ) + rounded, old.rounded - rounded );
+    }
+    else
+    {
+        // The pages move onto a fresh huge-page boundary, so that huge pages move whole.
+        char* moved = Reserve( rounded );
+        void* r = mremap( data, old.rounded, rounded, MREMAP_MAYMOVE | MREMAP_FIXED, moved );
+        if ( r == MAP_FAILED )
+        {
+            munmap( moved - PageSize(), rounded + PageSize() );
+            throw std::bad_alloc();
+        }
+        munmap( HeaderOf( data ), PageSize() );
+        data = moved;
+        Advise( moved, rounded, old.huge_pages );
+    }
+    *HeaderOf( data ) = Header{ rounded, bytes, old.huge_pages };
+    s_live.fetch_add( bytes, std::memory_order_relaxed );
+    s_live.fetch_sub( old.bytes, std::memory_order_relaxed );
+    return data;
 }
 
 void MappedStorage::Free( void* data )
 {
     if ( !data ) return;
-    const Header* header = reinterpret_cast<const Header*>( static_cast<char*>( data ) - PageSize() );
+    const Header* header = HeaderOf( data );
+    const size_t length = header->rounded + PageSize();
     s_live.fetch_sub( header->bytes, std::memory_order_relaxed );
-    munmap( header->start, header->length );
+    munmap( HeaderOf( data ), length );
 }
 
 size_t MappedStorage::LiveBytes()

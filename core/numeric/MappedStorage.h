@@ -7,18 +7,23 @@ namespace qiv
 {
 
 // Storage of its own mapping for large arrays that are filled once and dropped whole, such as a
-// generation's particles. Its whole 2 MiB pages are backed by huge pages where the system allows it:
-// filling 20 MiB then costs ten page faults instead of five thousand, and dropping it unmaps ten pages
-// instead of five thousand, which on a virtual machine took longer than the copy into it.
+// generation's particles. With huge pages asked for, its whole 2 MiB pages are backed by them where the
+// system allows it: filling 20 MiB then costs ten page faults instead of five thousand, and dropping it
+// unmaps ten pages instead of five thousand, which on a virtual machine took longer than filling it.
 class MappedStorage
 {
 public:
     // Below this many bytes an array gains nothing from its own mapping.
     static constexpr size_t LeastBytes = size_t( 2 ) << 20;
 
-    // bytes of storage aligned to a huge page, zero-filled; throws std::bad_alloc when no mapping can be
-    // made.
-    static void* Allocate( size_t bytes );
+    // bytes of zero-filled storage on a huge-page boundary; throws std::bad_alloc when no mapping can be
+    // made. Without huge_pages every page is faulted in by itself: for arrays of which only a part is
+    // written, where a huge page would be resident whole for its first byte.
+    static void* Allocate( size_t bytes, bool huge_pages = true );
+    // The storage made bytes long, its pages moved rather than copied (the numbers up to the shorter
+    // length stay, new bytes are zero); the old pointer is then invalid. Throws std::bad_alloc and leaves
+    // the storage as it was when no mapping can be made.
+    static void* Reallocate( void* data, size_t bytes );
     // Storage from Allocate; null does nothing.
     static void Free( void* data );
     // Bytes asked for by the storage alive now, for memory figures beside the heap's.

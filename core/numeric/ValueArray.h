@@ -81,13 +81,21 @@ public:
     // large (see MappedStorage), zero-filled then.
     T* allocateMapped( uint64_t n )
     {
-        static_assert( std::is_trivially_default_constructible<T>::value && std::is_trivially_destructible<T>::value,
-                       "mapped storage holds plain values" );
         const size_t bytes = SaturatedByteSize( n, sizeof( T ) );
         if ( bytes < MappedStorage::LeastBytes ) return this->allocate( n );
-        this->release();
         if ( bytes > static_cast<size_t>( PTRDIFF_MAX ) ) throw std::bad_alloc();
         void* data = MappedStorage::Allocate( bytes );
+        this->adoptMapped( static_cast<T*>( data ), n );
+        return m_data;
+    }
+
+    // Holds n values in storage from MappedStorage, which it frees once the last holder lets go; frees it
+    // at once when even that cannot be set up.
+    void adoptMapped( T* data, uint64_t n )
+    {
+        static_assert( std::is_trivially_default_constructible<T>::value && std::is_trivially_destructible<T>::value,
+                       "mapped storage holds plain values" );
+        this->release();
         try
         {
             m_counter = new ShareCount( &MappedStorage::Free );
@@ -98,8 +106,7 @@ public:
             throw;
         }
         m_size = n;
-        m_data = static_cast<T*>( data );
-        return m_data;
+        m_data = data;
     }
 
     void release()

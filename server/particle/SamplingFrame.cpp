@@ -140,6 +140,7 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
     for ( auto& slot : m_slots )
     {
         slot->expressions.setup( m_volume.coordinateSynthesis(), m_volume.veclen() );
+        slot->particles.setHugePages( m_slots.size() == 1 );
         slot->histograms.resize( columns );
         for ( size_t column = 0; column < columns; ++column ) this->setupHistogram( slot->histograms[column], column );
     }
@@ -286,15 +287,24 @@ void SamplingFrame::finish( PointObject& output )
     }
 
     // The threads' particles in the order they finished, each in its own drawing order, side by side.
-    // One component at a time, each thread its own blocks: every block's part is freed once copied, so
-    // the particles are held once and one output component beside them.
-    const int nblocks = static_cast<int>( m_merge_order.size() );
+    // Particles of one thread alone are handed on as they lie. Else one component at a time, each
+    // thread its own arrays: every thread's component is freed once copied, so the particles are held
+    // once and one output component beside them.
+    const int nparts = static_cast<int>( m_merge_order.size() );
     std::vector<uint64_t> offsets( m_merge_order.size() + 1, 0 );
-    for ( int k = 0; k < nblocks; ++k )
+    int filled = 0;
+    int only = nparts > 0 ? m_merge_order[0] : 0;
+    for ( int k = 0; k < nparts; ++k )
     {
-        offsets[k + 1] = offsets[k] + 3 * m_slots[static_cast<size_t>( m_merge_order[k] )]->particles.size();
+        const Particles& p = m_slots[static_cast<size_t>( m_merge_order[k] )]->particles;
+        offsets[k + 1] = offsets[k] + 3 * p.size();
+        if ( p.size() > 0 && filled++ == 0 ) only = m_merge_order[k];
     }
     const uint64_t total = offsets.back() / 3;
+    const auto failed = [&]() {
+        m_slots.clear();
+        return TransferFunctionSynthesizer::NumericException( "Cannot allocate memory for particles.\n" );
+    };
     const auto move = [&]( auto& array, auto step ) {
         try
         {
@@ -302,26 +312,39 @@ void SamplingFrame::finish( PointObject& output )
         }
         catch ( const std::bad_alloc& )
         {
-            m_slots.clear();
-            throw TransferFunctionSynthesizer::NumericException( "Cannot allocate memory for particles.\n" );
+            throw failed();
         }
 #ifdef _OPENMP
-#pragma omp parallel for schedule( static, 1 ) num_threads( nblocks > 0 ? nblocks : 1 )
+#pragma omp parallel for schedule( static, 1 ) num_threads( nparts > 0 ? nparts : 1 )
 #endif
-        for ( int k = 0; k < nblocks; ++k )
+        for ( int k = 0; k < nparts; ++k )
         {
             step( m_slots[static_cast<size_t>( m_merge_order[k] )]->particles, array.data() + offsets[k] );
         }
     };
-    qiv::ValueArray<float> coords;
-    qiv::ValueArray<unsigned char> colors;
-    qiv::ValueArray<float> normals;
-    move( coords, []( Particles& p, float* out ) { p.moveCoords( out ); } );
-    move( colors, []( Particles& p, unsigned char* out ) { p.moveColors( out ); } );
-    move( normals, []( Particles& p, float* out ) { p.moveNormals( out ); } );
-    output.setCoords( coords );
-    output.setColors( colors );
-    output.setNormals( normals );
+    if ( filled <= 1 && nparts > 0 )
+    {
+        try
+        {
+            m_slots[static_cast<size_t>( only )]->particles.output( output );
+        }
+        catch ( const std::bad_alloc& )
+        {
+            throw failed();
+        }
+    }
+    else
+    {
+        qiv::ValueArray<float> coords;
+        qiv::ValueArray<unsigned char> colors;
+        qiv::ValueArray<float> normals;
+        move( coords, []( Particles& p, float* out ) { p.moveCoords( out ); } );
+        move( colors, []( Particles& p, unsigned char* out ) { p.moveColors( out ); } );
+        move( normals, []( Particles& p, float* out ) { p.moveNormals( out ); } );
+        output.setCoords( coords );
+        output.setColors( colors );
+        output.setNormals( normals );
+    }
     output.setSize( 1.0f );
 
     std::printf( "\nCPU:generate_particles: %lf ms\n", ClockMilliseconds() - m_start_time );

@@ -8,7 +8,7 @@
 #include "server/object/UnstructuredVolumeObject.h"
 #include "server/particle/CellSchedule.h"
 #include "server/particle/CoordinateExpressions.h"
-#include "server/particle/ParticleBlocks.h"
+#include "server/particle/ParticleStore.h"
 #include "server/particle/SamplerRandom.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
 
@@ -40,7 +40,7 @@ public:
 
     static constexpr uint64_t MaxCellNodes = MostCellNodes();
 
-    typedef ParticleBlocks Particles;
+    typedef ParticleStore Particles;
 
     // Everything one thread works on; no thread touches another's.
     struct Slot

@@ -1,0 +1,112 @@
+#include "server/particle/ParticleStore.h"
+
+#include "core/numeric/MappedStorage.h"
+#include "core/numeric/ValueArray.h"
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+
+namespace glim
+{
+
+namespace
+{
+
+// A component of capacity particles, made or grown; null stays null for a store not made yet.
+template <typename T>
+T* Resized( T* data, const uint64_t capacity, const bool huge_pages )
+{
+    const size_t bytes = 3 * capacity * sizeof( T );
+    if ( !data ) return static_cast<T*>( qiv::MappedStorage::Allocate( bytes, huge_pages ) );
+    return static_cast<T*>( qiv::MappedStorage::Reallocate( data, bytes ) );
+}
+
+// The component's first 3 x size values as an array of their own, its mapping cut to them.
+template <typename T>
+qiv::ValueArray<T> Handed( T*& data, const uint64_t size )
+{
+    T* taken = data;
+    data = nullptr;
+    qiv::ValueArray<T> array;
+    if ( size == 0 || !taken )
+    {
+        qiv::MappedStorage::Free( taken );
+        array.allocate( 0 );
+        return array;
+    }
+    T* cut = nullptr;
+    try
+    {
+        cut = static_cast<T*>( qiv::MappedStorage::Reallocate( taken, 3 * size * sizeof( T ) ) );
+    }
+    catch ( ... )
+    {
+        qiv::MappedStorage::Free( taken );
+        throw;
+    }
+    array.adoptMapped( cut, 3 * size );
+    return array;
+}
+
+} // namespace
+
+void ParticleStore::grow( const uint64_t n )
+{
+    // 27 bytes a particle: a count past what any array can hold fails at once.
+    const uint64_t most = static_cast<uint64_t>( PTRDIFF_MAX ) / 27;
+    if ( n > most - m_size ) throw std::bad_alloc();
+    uint64_t capacity = m_capacity == 0 ? FirstCapacity : m_capacity + m_capacity / 4;
+    if ( capacity < m_size + n ) capacity = m_size + n;
+    if ( capacity > most ) capacity = most;
+    // Component by component: one that cannot grow leaves the store as it was but for the room of the
+    // others, which a later growth keeps.
+    m_coords = Resized( m_coords, capacity, m_huge_pages );
+    m_colors = Resized( m_colors, capacity, m_huge_pages );
+    m_normals = Resized( m_normals, capacity, m_huge_pages );
+    m_capacity = capacity;
+}
+
+template <typename T>
+void ParticleStore::move( T* out, T*& component )
+{
+    if ( m_size > 0 && component ) std::memcpy( out, component, 3 * m_size * sizeof( T ) );
+    qiv::MappedStorage::Free( component );
+    component = nullptr;
+    this->emptyOnceMoved();
+}
+
+template void ParticleStore::move<float>( float*, float*& );
+template void ParticleStore::move<unsigned char>( unsigned char*, unsigned char*& );
+
+void ParticleStore::emptyOnceMoved()
+{
+    if ( m_coords || m_colors || m_normals ) return;
+    m_size = 0;
+    m_capacity = 0;
+}
+
+void ParticleStore::output( PointObject& points )
+{
+    const uint64_t n = m_size;
+    points.setCoords( Handed( m_coords, n ) );
+    points.setColors( Handed( m_colors, n ) );
+    points.setNormals( Handed( m_normals, n ) );
+    points.setSize( 1.0f );
+    m_size = 0;
+    m_capacity = 0;
+}
+
+void ParticleStore::release()
+{
+    qiv::MappedStorage::Free( m_coords );
+    qiv::MappedStorage::Free( m_colors );
+    qiv::MappedStorage::Free( m_normals );
+    m_coords = nullptr;
+    m_colors = nullptr;
+    m_normals = nullptr;
+    m_size = 0;
+    m_capacity = 0;
+}
+
+} // end of namespace glim

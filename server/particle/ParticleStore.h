@@ -1,0 +1,82 @@
+#ifndef GLIM_PARTICLE_PARTICLE_STORE_H
+#define GLIM_PARTICLE_PARTICLE_STORE_H
+
+#include "server/object/PointObject.h"
+
+#include <cstdint>
+
+namespace glim
+{
+
+// One thread's particles, three floats of position, three colour bytes and three floats of normal
+// each, in three arrays with mappings of their own. An array grows by moving its pages to a longer
+// mapping: no particle is copied, and the old and the new array are never held at once, as they are
+// when an array grows by doubling. The particles are handed on whole, when one thread made them all, or
+// one component at a time, each component freed as soon as it is copied, so that a generation holds its
+// particles and one component of the output at the most.
+class ParticleStore
+{
+public:
+    // Particles of the first arrays; each growth adds a quarter, which bounds the unused tail while the
+    // moves stay few (about ten up to a million particles).
+    static const uint64_t FirstCapacity = 65536;
+
+    ParticleStore() = default;
+    ~ParticleStore() { this->release(); }
+    ParticleStore( const ParticleStore& ) = delete;
+    ParticleStore& operator=( const ParticleStore& ) = delete;
+
+    // Huge pages (see qiv::MappedStorage) for the arrays made from now on; on at first. Off for a store
+    // that holds one of several threads' shares: a huge page is resident whole from its first byte, and
+    // each array's last one would be mostly empty.
+    void setHugePages( bool on ) { m_huge_pages = on; }
+
+    uint64_t size() const { return m_size; }
+
+    // Room for n more, made now: a count that cannot be held fails here, at once.
+    void reserveMore( uint64_t n )
+    {
+        if ( n > m_capacity - m_size ) this->grow( n );
+    }
+
+    void append( const float* position, const unsigned char* rgb, const float* normal )
+    {
+        if ( m_size == m_capacity ) this->grow( 1 );
+        const uint64_t i = 3 * m_size;
+        for ( int k = 0; k < 3; ++k )
+        {
+            m_coords[i + k] = position[k];
+            m_colors[i + k] = rgb[k];
+            m_normals[i + k] = normal[k];
+        }
+        ++m_size;
+    }
+
+    // Each copies one component of every particle, in order, to the array (3 x size() entries) and
+    // frees that component. After all three the store is empty.
+    void moveCoords( float* out ) { this->move( out, m_coords ); }
+    void moveColors( unsigned char* out ) { this->move( out, m_colors ); }
+    void moveNormals( float* out ) { this->move( out, m_normals ); }
+
+    // The particles as the point object's coordinate, colour and normal arrays, and size 1: the arrays
+    // themselves, cut to their length, without a copy. The store is empty after.
+    void output( PointObject& points );
+
+private:
+    void grow( uint64_t n );
+    template <typename T>
+    void move( T* out, T*& component );
+    void release();
+    void emptyOnceMoved();
+
+    float* m_coords = nullptr;
+    unsigned char* m_colors = nullptr;
+    float* m_normals = nullptr;
+    uint64_t m_size = 0;
+    uint64_t m_capacity = 0;
+    bool m_huge_pages = true;
+};
+
+} // end of namespace glim
+
+#endif
