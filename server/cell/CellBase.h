@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -87,10 +88,11 @@ public:
             const uint64_t node = connections[first + i];
             const float* p = coords + 3 * node;
             m_scalars[i] = values[offset + node];
-            m_vertices[i].set( p[0], p[1], p[2] );
-            m_vertices_vec[3 * i] = p[0];
-            m_vertices_vec[3 * i + 1] = p[1];
-            m_vertices_vec[3 * i + 2] = p[2];
+            // One 12-byte copy each (an 8-byte and a 4-byte store): readers load a node's x and y as
+            // one 8-byte word, which the processor forwards from a store of that width but not from two
+            // 4-byte ones.
+            std::memcpy( m_vertices[i].data(), p, 3 * sizeof( float ) );
+            std::memcpy( m_vertices_vec + 3 * i, p, 3 * sizeof( float ) );
         }
     }
 
@@ -205,6 +207,8 @@ public:
 
     uint64_t numberOfCellNodes() const { return m_nnodes; }
     const qiv::Vector3<float>* vertices() const { return m_vertices; }
+    // The same coordinates as plain floats, x, y, z of node 0, then of node 1, ...
+    const float* vertexCoordinates() const { return m_vertices_vec; }
     const T* scalars() const { return m_scalars; }
     // The bound node values, for callers that replace them (the synthesizer's node opacities); scalar and
     // gradient then use what was written, until the next bind. Call it again for every change of them.
@@ -310,18 +314,15 @@ protected:
         return j;
     }
 
-    // Matrix times column vector, each component summed in order in single precision.
+    // Matrix times column vector, each component summed in order in single precision. Kept in
+    // registers: a result array stored as three floats and returned as a vector is read back with a
+    // wide load the processor cannot forward.
     static qiv::Vector3<float> Product( const qiv::Matrix33<float>& m, const qiv::Vector3<float>& v )
     {
-        float r[3];
-        for ( int i = 0; i < 3; ++i )
-        {
-            float sum = m( i, 0 ) * v.x();
-            sum = sum + m( i, 1 ) * v.y();
-            sum = sum + m( i, 2 ) * v.z();
-            r[i] = sum;
-        }
-        return qiv::Vector3<float>( r[0], r[1], r[2] );
+        const float x = ( m( 0, 0 ) * v.x() + m( 0, 1 ) * v.y() ) + m( 0, 2 ) * v.z();
+        const float y = ( m( 1, 0 ) * v.x() + m( 1, 1 ) * v.y() ) + m( 1, 2 ) * v.z();
+        const float z = ( m( 2, 0 ) * v.x() + m( 2, 1 ) * v.y() ) + m( 2, 2 ) * v.z();
+        return qiv::Vector3<float>( x, y, z );
     }
 
     uint64_t m_nnodes;

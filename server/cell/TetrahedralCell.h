@@ -14,7 +14,7 @@ namespace glim
 // Four-node linear tetrahedron. Nodes 0, 1, 2 sit at the local unit points, node 3 at the origin; the
 // map from local to global coordinates is affine, so the inverse and the volume are closed forms.
 template <typename T>
-class TetrahedralCell : public CellBase<T>
+class TetrahedralCell final : public CellBase<T>
 {
     typedef CellBase<T> Base;
 
@@ -54,6 +54,13 @@ public:
         for ( int i = 0; i < 12; ++i ) d[i] = table[i];
     }
 
+    // The derivatives were written at construction and never change: only the point and the weights.
+    void setLocalPoint( const qiv::Vector3<float>& local ) override
+    {
+        this->m_local_point = local;
+        this->updateInterpolationFunctions( local );
+    }
+
     void setReferencePoint() override { this->setLocalPoint( qiv::Vector3<float>( 0.25f, 0.25f, 0.25f ) ); }
 
     // With constant derivatives the gradient is the same at every point: computed once per bind or
@@ -71,13 +78,12 @@ public:
     // Direct inverse of the affine map; no singularity test (a degenerate cell gives non-finite numbers).
     qiv::Vector3<float> globalToLocal( const qiv::Vector3<float>& global ) override
     {
-        const qiv::Vector3<float>* v = this->m_vertices;
-        const qiv::Vector3<float> a = v[0] - v[3];
-        const qiv::Vector3<float> b = v[1] - v[3];
-        const qiv::Vector3<float> c = v[2] - v[3];
-        qiv::Matrix33<float> m( a.x(), b.x(), c.x(), a.y(), b.y(), c.y(), a.z(), b.z(), c.z() );
+        const float* v = this->m_vertices_vec;
+        qiv::Matrix33<float> m( v[0] - v[9], v[3] - v[9], v[6] - v[9], v[1] - v[10], v[4] - v[10], v[7] - v[10],
+                                v[2] - v[11], v[5] - v[11], v[8] - v[11] );
         m.invert();
-        return Base::Product( m, global - v[3] );
+        const qiv::Vector3<float> d( global.x() - v[9], global.y() - v[10], global.z() - v[11] );
+        return Base::Product( m, d );
     }
 
     // Evaluates its argument; neither reads nor changes the current point.
@@ -87,8 +93,11 @@ public:
     {
         float u[3];
         this->drawUniforms( u, 3 );
-        const qiv::Vector3<float> p = FoldIntoTetrahedron( u[0], u[1], u[2] );
-        this->positionAt( p );
+        // Read one float at a time: the draws were stored one by one, and a wider load over them would
+        // wait for the stores to retire instead of being forwarded.
+        const volatile float* drawn = u;
+        const qiv::Vector3<float> p = FoldIntoTetrahedron( drawn[0], drawn[1], drawn[2] );
+        const_cast<TetrahedralCell*>( this )->setLocalPoint( p );
         const qiv::Vector3<float> x = this->map( p );
         this->m_global_point = x;
         return x;
@@ -98,14 +107,14 @@ public:
     // particle counts that depend on it expect.
     float volume() const override
     {
-        const qiv::Vector3<float>* v = this->m_vertices;
-        const qiv::Vector3<float> a = v[1] - v[0];
-        const qiv::Vector3<float> b = v[2] - v[0];
-        const qiv::Vector3<float> c = v[3] - v[0];
-        const float cx = a.y() * b.z() - a.z() * b.y();
-        const float cy = a.z() * b.x() - a.x() * b.z();
-        const float cz = a.x() * b.y() - a.y() * b.x();
-        const float triple = ( cx * c.x() + cy * c.y() ) + cz * c.z();
+        const float* v = this->m_vertices_vec;
+        const float ax = v[3] - v[0], ay = v[4] - v[1], az = v[5] - v[2];
+        const float bx = v[6] - v[0], by = v[7] - v[1], bz = v[8] - v[2];
+        const float cx3 = v[9] - v[0], cy3 = v[10] - v[1], cz3 = v[11] - v[2];
+        const float cx = ay * bz - az * by;
+        const float cy = az * bx - ax * bz;
+        const float cz = ax * by - ay * bx;
+        const float triple = ( cx * cx3 + cy * cy3 ) + cz * cz3;
         return std::fabs( triple ) * 0.166666f;
     }
 
@@ -127,14 +136,14 @@ public:
 private:
     qiv::Vector3<float> map( const qiv::Vector3<float>& p ) const
     {
-        const qiv::Vector3<float>* v = this->m_vertices;
-        float r[3];
-        for ( int c = 0; c < 3; ++c )
-        {
-            const float x3 = v[3][c];
-            r[c] = x3 + ( ( ( p.x() * ( v[0][c] - x3 ) + 0.0f ) + p.y() * ( v[1][c] - x3 ) ) + p.z() * ( v[2][c] - x3 ) );
-        }
-        return qiv::Vector3<float>( r[0], r[1], r[2] );
+        // Each coordinate in registers: an array returned as a vector is read back with a wide load that
+        // cannot be forwarded from its three narrow stores.
+        const float* v = this->m_vertices_vec;
+        const auto along = [&]( const int c ) {
+            const float x3 = v[9 + c];
+            return x3 + ( ( ( p.x() * ( v[c] - x3 ) + 0.0f ) + p.y() * ( v[3 + c] - x3 ) ) + p.z() * ( v[6 + c] - x3 ) );
+        };
+        return qiv::Vector3<float>( along( 0 ), along( 1 ), along( 2 ) );
     }
 
     qiv::Vector3<float> m_gradient = qiv::Vector3<float>( 0.0f, 0.0f, 0.0f );
