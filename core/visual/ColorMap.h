@@ -56,6 +56,8 @@ public:
     void create();
 
     RGBColor at( float x ) const;
+    // The same three bytes, written to rgb[0], rgb[1], rgb[2].
+    void at( float x, unsigned char* rgb ) const;
 
 private:
     uint64_t m_resolution;
@@ -78,29 +80,46 @@ inline unsigned char TruncateToByte( float v )
 
 } // end of namespace detail
 
-// Inline: on the inner loop of particle generation. Reads only entries the table holds; a value
-// that is not a number gives entry 0; an empty table gives black.
 inline RGBColor ColorMap::at( float x ) const
 {
+    unsigned char c[3];
+    this->at( x, c );
+    return RGBColor( c[0], c[1], c[2] );
+}
+
+// Inline: on the inner loop of particle generation. Reads only entries the table holds; a value
+// that is not a number gives entry 0; an empty table gives black. The bytes go straight to memory:
+// a colour returned packed in a register is spilled byte by byte and read back wider, which the
+// processor cannot forward.
+inline void ColorMap::at( float x, unsigned char* rgb ) const
+{
+    const auto copy = [rgb]( const unsigned char* p ) {
+        rgb[0] = p[0];
+        rgb[1] = p[1];
+        rgb[2] = p[2];
+    };
     const uint64_t entries = m_table.size() / 3;
     const uint64_t n = m_resolution < entries ? m_resolution : entries;
-    if ( n == 0 ) return RGBColor();
+    if ( n == 0 )
+    {
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        return;
+    }
     const unsigned char* e = m_table.data();
-    if ( !( x > m_min_value ) ) return RGBColor( e[0], e[1], e[2] );
-    if ( x >= m_max_value ) return RGBColor( e[3 * ( n - 1 )], e[3 * ( n - 1 ) + 1], e[3 * ( n - 1 ) + 2] );
-    if ( n == 1 ) return RGBColor( e[0], e[1], e[2] );
+    if ( !( x > m_min_value ) ) return copy( e );
+    if ( x >= m_max_value ) return copy( e + 3 * ( n - 1 ) );
+    if ( n == 1 ) return copy( e );
 
     // Counts and products stay far below 2^63, where the signed conversions (one instruction) round
     // as the unsigned ones would.
     const float last = static_cast<float>( static_cast<int64_t>( n - 1 ) );
     const float t = ( ( x - m_min_value ) / ( m_max_value - m_min_value ) ) * last;
-    if ( !( t >= 0.0f ) ) return RGBColor( e[0], e[1], e[2] );
+    if ( !( t >= 0.0f ) ) return copy( e );
     uint64_t k = t < last ? static_cast<uint64_t>( static_cast<int64_t>( t ) ) : n - 1;
     if ( k > n - 2 ) k = n - 2;
 
     const unsigned char* pa = e + 3 * k;
     const unsigned char* pb = pa + 3;
-    unsigned char c[3];
 #pragma GCC unroll 3
     for ( int i = 0; i < 3; ++i )
     {
@@ -109,9 +128,8 @@ inline RGBColor ColorMap::at( float x ) const
         const float d = static_cast<float>( static_cast<int>( pb[i] ) - static_cast<int>( pa[i] ) );
         const float v = d * t + static_cast<float>( static_cast<int64_t>( a * ( k + 1 ) ) ) -
                         static_cast<float>( static_cast<int64_t>( b * k ) );
-        c[i] = detail::TruncateToByte( v );
+        rgb[i] = detail::TruncateToByte( v );
     }
-    return RGBColor( c[0], c[1], c[2] );
 }
 
 } // end of namespace qiv

@@ -57,6 +57,27 @@ float ClampedOpacity( const float x )
     return x;
 }
 
+// What a colour channel's variable holds for a table byte, byte / 255 rounded to float: looked up, as
+// the division is on every particle. Computed at compile time, which rounds as the processor does.
+struct ChannelQuotientTable
+{
+    double value[256];
+    constexpr ChannelQuotientTable(): value()
+    {
+        for ( int i = 0; i < 256; ++i ) value[i] = static_cast<double>( static_cast<float>( static_cast<double>( i ) / 255.0 ) );
+    }
+};
+constexpr ChannelQuotientTable ChannelQuotients;
+
+// The byte a colour synthesis result gives: scaled in double, clamped to [0, 255], truncated.
+unsigned char ChannelByte( const float x )
+{
+    float y = static_cast<float>( static_cast<double>( x ) * 255.0 );
+    if ( y <= 0.0f ) y = 0.0f;
+    if ( y > 255.0f ) y = 255.0f;
+    return static_cast<unsigned char>( static_cast<int>( y ) );
+}
+
 } // end of namespace
 
 const char* const TransferFunctionSynthesizer::CoordinateName[3] = { "X", "Y", "Z" };
@@ -472,14 +493,10 @@ void TransferFunctionSynthesizer::restoreOpacityVariables( const float* kept )
 
 int16_t TransferFunctionSynthesizer::colorChannel( FuncParser::FunctionCore* node, const unsigned char entry )
 {
-    const float quotient = static_cast<float>( static_cast<double>( entry ) / 255.0 );
-    node->setValue( static_cast<double>( quotient ) );
+    node->setValue( ChannelQuotients.value[entry] );
     const float x = static_cast<float>( m_plan.color_function.evaluate() );
     if ( !std::isfinite( x ) ) return NotFinite;
-    float y = static_cast<float>( static_cast<double>( x ) * 255.0 );
-    if ( y <= 0.0f ) y = 0.0f;
-    if ( y > 255.0f ) y = 255.0f;
-    return static_cast<int16_t>( static_cast<unsigned char>( static_cast<int>( y ) ) );
+    return static_cast<int16_t>( ChannelByte( x ) );
 }
 
 void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int first_line, const int second_line,
@@ -497,12 +514,10 @@ void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int f
             this->slotNode( s.range_node, s.range_name )->setValue( static_cast<double>( e ) );
         }
         const qiv::ColorMap& color_map = s.function->colorMap();
-        const qiv::RGBColor c = color_map.at( Clamped( e, color_map.minValue(), color_map.maxValue() ) );
-        table[3 * t] = c.red();
-        table[3 * t + 1] = c.green();
-        table[3 * t + 2] = c.blue();
+        color_map.at( Clamped( e, color_map.minValue(), color_map.maxValue() ), table + 3 * t );
     }
-    unsigned char channels[3];
+    // The channels stay in registers until rgb is written: bytes stored one by one and copied on as
+    // wider words would stall on every particle.
     if ( m_color_lookup != LookupNotUsable && m_plan.color.size() == 1 )
     {
         TransferFunctionSlot& s = m_plan.color[0];
@@ -514,45 +529,45 @@ void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int f
         }
         if ( m_color_lookup == LookupUsable )
         {
-            for ( int c = 0; c < 3; ++c )
-            {
-                int16_t& byte = m_color_bytes[table[c]];
-                if ( byte == NotEvaluated ) byte = this->colorChannel( node, table[c] );
+            const auto channel = [&]( const unsigned char entry ) {
+                int16_t& byte = m_color_bytes[entry];
+                if ( byte == NotEvaluated ) byte = this->colorChannel( node, entry );
                 if ( byte == NotFinite )
                 {
                     // The variable as the channel that failed left it.
-                    this->colorChannel( node, table[c] );
+                    this->colorChannel( node, entry );
                     ThrowNaNInf( SourceName, second_line );
                 }
-                channels[c] = static_cast<unsigned char>( byte );
-            }
+                return static_cast<unsigned char>( byte );
+            };
+            const unsigned char red = channel( table[0] );
+            const unsigned char green = channel( table[1] );
+            const unsigned char blue = channel( table[2] );
             // The variable as the last channel leaves it.
-            node->setValue( static_cast<double>( static_cast<float>( static_cast<double>( table[2] ) / 255.0 ) ) );
-            rgb[0] = channels[0];
-            rgb[1] = channels[1];
-            rgb[2] = channels[2];
+            node->setValue( ChannelQuotients.value[table[2]] );
+            rgb[0] = red;
+            rgb[1] = green;
+            rgb[2] = blue;
             return;
         }
     }
-    for ( int c = 0; c < 3; ++c )
-    {
+    const auto channel = [&]( const int c ) {
         for ( size_t t = 0; t < m_plan.color.size(); ++t )
         {
             TransferFunctionSlot& s = m_plan.color[t];
-            const float quotient = static_cast<float>( static_cast<double>( table[3 * t + c] ) / 255.0 );
-            this->slotNode( s.node, *s.name )->setValue( static_cast<double>( quotient ) );
+            this->slotNode( s.node, *s.name )->setValue( ChannelQuotients.value[table[3 * t + c]] );
         }
         const float x = static_cast<float>( m_plan.color_function.evaluate() );
         // Checked before the conversion to a byte, which a NaN must not reach; the result is the same.
         checkNaNInf( x, SourceName, second_line );
-        float y = static_cast<float>( static_cast<double>( x ) * 255.0 );
-        if ( y <= 0.0f ) y = 0.0f;
-        if ( y > 255.0f ) y = 255.0f;
-        channels[c] = static_cast<unsigned char>( static_cast<int>( y ) );
-    }
-    rgb[0] = channels[0];
-    rgb[1] = channels[1];
-    rgb[2] = channels[2];
+        return ChannelByte( x );
+    };
+    const unsigned char red = channel( 0 );
+    const unsigned char green = channel( 1 );
+    const unsigned char blue = channel( 2 );
+    rgb[0] = red;
+    rgb[1] = green;
+    rgb[2] = blue;
 }
 
 float TransferFunctionSynthesizer::opacityAtPoint( Cell& cell, const uint32_t index, const qiv::Vector3<float>& point )
