@@ -15,10 +15,10 @@ namespace
 
 // A component of capacity particles, made or grown; null stays null for a store not made yet.
 template <typename T>
-T* Resized( T* data, const uint64_t capacity, const bool huge_pages )
+T* Resized( T* data, const uint64_t capacity )
 {
     const size_t bytes = 3 * capacity * sizeof( T );
-    if ( !data ) return static_cast<T*>( qiv::MappedStorage::Allocate( bytes, huge_pages ) );
+    if ( !data ) return static_cast<T*>( qiv::MappedStorage::Allocate( bytes ) );
     return static_cast<T*>( qiv::MappedStorage::Reallocate( data, bytes ) );
 }
 
@@ -61,9 +61,9 @@ void ParticleStore::grow( const uint64_t n )
     if ( capacity > most ) capacity = most;
     // Component by component: one that cannot grow leaves the store as it was but for the room of the
     // others, which a later growth keeps.
-    m_coords = Resized( m_coords, capacity, m_huge_pages );
-    m_colors = Resized( m_colors, capacity, m_huge_pages );
-    m_normals = Resized( m_normals, capacity, m_huge_pages );
+    m_coords = Resized( m_coords, capacity );
+    m_colors = Resized( m_colors, capacity );
+    m_normals = Resized( m_normals, capacity );
     m_capacity = capacity;
 }
 
@@ -88,6 +88,11 @@ void ParticleStore::emptyOnceMoved()
 
 void ParticleStore::output( PointObject& points )
 {
+    if ( m_share )
+    {
+        m_blocks.output( points );
+        return;
+    }
     const uint64_t n = m_size;
     points.setCoords( Handed( m_coords, n ) );
     points.setColors( Handed( m_colors, n ) );

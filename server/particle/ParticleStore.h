@@ -2,6 +2,7 @@
 #define GLIM_PARTICLE_PARTICLE_STORE_H
 
 #include "server/object/PointObject.h"
+#include "server/particle/ParticleBlocks.h"
 
 #include <cstdint>
 
@@ -9,11 +10,14 @@ namespace glim
 {
 
 // One thread's particles, three floats of position, three colour bytes and three floats of normal
-// each, in three arrays with mappings of their own. An array grows by moving its pages to a longer
-// mapping: no particle is copied, and the old and the new array are never held at once, as they are
-// when an array grows by doubling. The particles are handed on whole, when one thread made them all, or
-// one component at a time, each component freed as soon as it is copied, so that a generation holds its
-// particles and one component of the output at the most.
+// each. Alone, the store keeps them in three arrays with mappings of their own on huge pages: an array
+// grows by moving its pages to a longer mapping, so no particle is copied and the old and the new array
+// are never held at once, as they are when an array grows by doubling; the arrays then become the output
+// as they lie. As one of several threads' shares it keeps them in heap blocks (ParticleBlocks), copied
+// into the output one component at a time: unmapping an array of its own after the copy waits for the
+// process's mapping lock and for every processor's address cache, which at 8 threads cost more than
+// the copy (5 ms a generation). Either way a generation holds its particles and one component of the
+// output at the most.
 class ParticleStore
 {
 public:
@@ -26,21 +30,25 @@ public:
     ParticleStore( const ParticleStore& ) = delete;
     ParticleStore& operator=( const ParticleStore& ) = delete;
 
-    // Huge pages (see qiv::MappedStorage) for the arrays made from now on; on at first. Off for a store
-    // that holds one of several threads' shares: a huge page is resident whole from its first byte, and
-    // each array's last one would be mostly empty.
-    void setHugePages( bool on ) { m_huge_pages = on; }
+    // For an empty store: whether it holds one of several threads' shares.
+    void setShare( bool on ) { m_share = on; }
 
-    uint64_t size() const { return m_size; }
+    uint64_t size() const { return m_share ? m_blocks.size() : m_size; }
 
     // Room for n more, made now: a count that cannot be held fails here, at once.
     void reserveMore( uint64_t n )
     {
-        if ( n > m_capacity - m_size ) this->grow( n );
+        if ( m_share ) m_blocks.reserveMore( n );
+        else if ( n > m_capacity - m_size ) this->grow( n );
     }
 
     void append( const float* position, const unsigned char* rgb, const float* normal )
     {
+        if ( m_share )
+        {
+            m_blocks.append( position, rgb, normal );
+            return;
+        }
         if ( m_size == m_capacity ) this->grow( 1 );
         const uint64_t i = 3 * m_size;
         for ( int k = 0; k < 3; ++k )
@@ -54,12 +62,12 @@ public:
 
     // Each copies one component of every particle, in order, to the array (3 x size() entries) and
     // frees that component. After all three the store is empty.
-    void moveCoords( float* out ) { this->move( out, m_coords ); }
-    void moveColors( unsigned char* out ) { this->move( out, m_colors ); }
-    void moveNormals( float* out ) { this->move( out, m_normals ); }
+    void moveCoords( float* out ) { m_share ? m_blocks.moveCoords( out ) : this->move( out, m_coords ); }
+    void moveColors( unsigned char* out ) { m_share ? m_blocks.moveColors( out ) : this->move( out, m_colors ); }
+    void moveNormals( float* out ) { m_share ? m_blocks.moveNormals( out ) : this->move( out, m_normals ); }
 
-    // The particles as the point object's coordinate, colour and normal arrays, and size 1: the arrays
-    // themselves, cut to their length, without a copy. The store is empty after.
+    // The particles as the point object's coordinate, colour and normal arrays, and size 1: alone, the
+    // arrays themselves, cut to their length, without a copy. The store is empty after.
     void output( PointObject& points );
 
 private:
@@ -74,7 +82,8 @@ private:
     float* m_normals = nullptr;
     uint64_t m_size = 0;
     uint64_t m_capacity = 0;
-    bool m_huge_pages = true;
+    bool m_share = false;
+    ParticleBlocks m_blocks;
 };
 
 } // end of namespace glim

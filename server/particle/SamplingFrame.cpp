@@ -140,7 +140,7 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
     for ( auto& slot : m_slots )
     {
         slot->expressions.setup( m_volume.coordinateSynthesis(), m_volume.veclen() );
-        slot->particles.setHugePages( m_slots.size() == 1 );
+        slot->particles.setShare( m_slots.size() > 1 );
         slot->histograms.resize( columns );
         for ( size_t column = 0; column < columns; ++column ) this->setupHistogram( slot->histograms[column], column );
     }
@@ -288,7 +288,7 @@ void SamplingFrame::finish( PointObject& output )
 
     // The threads' particles in the order they finished, each in its own drawing order, side by side.
     // Particles of one thread alone are handed on as they lie. Else one component at a time, each
-    // thread its own arrays: every thread's component is freed once copied, so the particles are held
+    // thread its own blocks: every thread's component is freed once copied, so the particles are held
     // once and one output component beside them.
     const int nparts = static_cast<int>( m_merge_order.size() );
     std::vector<uint64_t> offsets( m_merge_order.size() + 1, 0 );

@@ -23,8 +23,8 @@ void Append( glim::ParticleStore& store, const uint64_t i )
 }
 
 // Runs of appends of many sizes, with and without room reserved ahead, one larger than the first arrays:
-// every particle comes out once, in order, across the growths, and the store is empty after; handed on
-// whole or one component at a time, with and without huge pages.
+// every particle comes out once, in order, across the growths, and the store is empty after: alone or as
+// one of several threads' shares, handed on whole or one component at a time.
 TEST( ParticleStore, ParticlesComeOutInOrderAcrossGrowths )
 {
     struct Run
@@ -35,10 +35,14 @@ TEST( ParticleStore, ParticlesComeOutInOrderAcrossGrowths )
     const std::vector<Run> runs = { { 1, false },     { 1500, true },  { 700, false },
                                     { 3 * glim::ParticleStore::FirstCapacity + 5, true }, { 1, true },
                                     { 200000, false }, { 0, true },    { 17, true } };
-    for ( const bool whole : { true, false } )
+    for ( const int mode : { 0, 1, 2, 3 } )
     {
+        const bool share = mode >= 2;
+        const bool whole = mode % 2 == 0;
+        SCOPED_TRACE( share ? "share" : "alone" );
+        SCOPED_TRACE( whole ? "whole" : "by component" );
         glim::ParticleStore store;
-        store.setHugePages( whole );
+        store.setShare( share );
         uint64_t total = 0;
         for ( const Run& r : runs )
         {
