@@ -3,9 +3,9 @@
 # with the samplers' and the cells' generators under their locks and with streams per thread (the default).
 # Usage: bench_particle_speedup [DIR] (the folder of bench_particle_serial and bench_particle_omp).
 # On a shared machine one run says more about the neighbours than about the code: every build and thread count runs ROUNDS times
-# (default 3), one after the other in each round, and the table gives the best rate of each.
+# (default 5), one after the other in each round, and the table gives the best rate of each.
 dir=${1:-$(dirname "$0")}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-5}
 rates() {
     # items_per_second of the locked and the per-thread-stream runs of benchmark $1, from the CSV lines.
     name=$1

@@ -14,7 +14,12 @@ public:
     explicit NodeMarks( const uint64_t nnodes ): m_marks( new std::atomic<uint8_t>[nnodes]() ) {}
 
     bool marked( const uint64_t node ) const { return m_marks[node].load( std::memory_order_relaxed ) != 0; }
-    void mark( const uint64_t node ) { m_marks[node].store( 1, std::memory_order_relaxed ); }
+    // Written only when not yet marked: the node's line is then read, not claimed, by the other threads
+    // that mark it again.
+    void mark( const uint64_t node )
+    {
+        if ( !this->marked( node ) ) m_marks[node].store( 1, std::memory_order_relaxed );
+    }
 
 private:
     std::unique_ptr<std::atomic<uint8_t>[]> m_marks;
