@@ -83,16 +83,27 @@ public:
         m_bound_component = component;
         m_bound_values_replaced = false;
         ++m_values_generation;
+        // In locals: the byte copies below may alias anything, members and source included, which
+        // would have them loaded again at every node.
+        qiv::Vector3<float>* const vertices = m_vertices;
+        float* const vertices_vec = m_vertices_vec;
+        T* const scalars = m_scalars;
         for ( uint64_t i = 0; i < n_nodes; ++i )
         {
             const uint64_t node = connections[first + i];
+            scalars[i] = values[offset + node];
+            // x and y as one 8-byte word, z as a 4-byte one, stored so into both copies: readers load a
+            // node's x and y as one word, which the processor forwards from a store of that width but
+            // not from two 4-byte ones.
             const float* p = coords + 3 * node;
-            m_scalars[i] = values[offset + node];
-            // One 12-byte copy each (an 8-byte and a 4-byte store): readers load a node's x and y as
-            // one 8-byte word, which the processor forwards from a store of that width but not from two
-            // 4-byte ones.
-            std::memcpy( m_vertices[i].data(), p, 3 * sizeof( float ) );
-            std::memcpy( m_vertices_vec + 3 * i, p, 3 * sizeof( float ) );
+            uint64_t xy;
+            uint32_t z;
+            std::memcpy( &xy, p, sizeof( xy ) );
+            std::memcpy( &z, p + 2, sizeof( z ) );
+            std::memcpy( vertices[i].data(), &xy, sizeof( xy ) );
+            std::memcpy( vertices[i].data() + 2, &z, sizeof( z ) );
+            std::memcpy( vertices_vec + 3 * i, &xy, sizeof( xy ) );
+            std::memcpy( vertices_vec + 3 * i + 2, &z, sizeof( z ) );
         }
     }
 

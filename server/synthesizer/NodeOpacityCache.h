@@ -30,6 +30,9 @@ public:
 
     size_t numberOfMembers() const { return m_members; }
 
+    // The node's opacity; NaN when it has not been kept yet.
+    float opacity( const uint64_t node ) const { return m_numbers[node * m_stride].load( std::memory_order_acquire ); }
+
     // The node's opacity, then each member's expression and map value, into numbers; false when the
     // node has not been kept yet.
     bool find( const uint64_t node, float* numbers ) const

@@ -627,17 +627,24 @@ void TransferFunctionSynthesizer::nodeOpacityValues( Cell& cell, const uint32_t 
     float* numbers = m_node_numbers.data();
     for ( uint64_t i = 0; i < n; ++i )
     {
+        // Its values were recorded when it was kept; only the last node's variables are left behind,
+        // so only there are the members' numbers read.
+        if ( i + 1 < n )
+        {
+            const float opacity = cache.opacity( ids[i] );
+            if ( !std::isnan( opacity ) )
+            {
+                values[i] = opacity;
+                continue;
+            }
+        }
         const qiv::Vector3<float>& p = cell.vertices()[i];
-        if ( cache.find( ids[i], numbers ) )
+        if ( i + 1 == n && cache.find( ids[i], numbers ) )
         {
             values[i] = numbers[0];
-            // Its values were recorded when it was kept; only the last node's variables are left behind.
-            if ( i + 1 == n )
-            {
-                this->storeCoordinates( p.x(), p.y(), p.z() );
-                this->storeComponents<AtNode>( cell, index, i );
-                this->restoreOpacityVariables( numbers + 1 );
-            }
+            this->storeCoordinates( p.x(), p.y(), p.z() );
+            this->storeComponents<AtNode>( cell, index, i );
+            this->restoreOpacityVariables( numbers + 1 );
             continue;
         }
         this->storeCoordinates( p.x(), p.y(), p.z() );
