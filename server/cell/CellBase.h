@@ -188,22 +188,9 @@ public:
         return 0.0f;
     }
 
-    virtual float averagedScalar()
-    {
-        float sum = 0.0f;
-        for ( uint64_t i = 0; i < m_nnodes; ++i ) sum = sum + detail::CellValue<T>::ToFloat( m_scalars[i] );
-        return sum * ( 1.0f / static_cast<float>( m_nnodes ) );
-    }
+    virtual float averagedScalar() { return this->averagedScalarOver( m_nnodes ); }
 
-    virtual float scalar()
-    {
-        float sum = 0.0f;
-        for ( uint64_t i = 0; i < m_nnodes; ++i )
-        {
-            sum = sum + detail::CellValue<T>::Product( m_interpolation_functions[i], m_scalars[i] );
-        }
-        return sum;
-    }
+    virtual float scalar() { return this->scalarOver( m_nnodes ); }
 
     virtual qiv::Vector3<float> gradient() { return this->gradientOver( m_nnodes ); }
 
@@ -282,8 +269,29 @@ protected:
     void positionAt( const qiv::Vector3<float>& local ) const { const_cast<CellBase*>( this )->setLocalPoint( local ); }
     void setGlobalPointOnly( const qiv::Vector3<float>& global ) const { m_global_point = global; }
 
-    // gradient and jacobianMatrix over n nodes, n being m_nnodes: a kind of fixed size passes it as a
-    // std::integral_constant, so that the loops unroll; the operations and their order stay the same.
+    // scalar, averagedScalar, gradient and jacobianMatrix over n nodes, n being m_nnodes: a kind of fixed
+    // size passes it as a std::integral_constant, so that the loops unroll; the operations and their
+    // order stay the same.
+    template <typename Count>
+    float scalarOver( const Count n ) const
+    {
+        float sum = 0.0f;
+        for ( uint64_t i = 0; i < n; ++i )
+        {
+            sum = sum + detail::CellValue<T>::Product( m_interpolation_functions[i], m_scalars[i] );
+        }
+        return sum;
+    }
+
+    template <typename Count>
+    float averagedScalarOver( const Count n ) const
+    {
+        const uint64_t nnodes = n;
+        float sum = 0.0f;
+        for ( uint64_t i = 0; i < n; ++i ) sum = sum + detail::CellValue<T>::ToFloat( m_scalars[i] );
+        return sum * ( 1.0f / static_cast<float>( nnodes ) );
+    }
+
     template <typename Count>
     qiv::Vector3<float> gradientOver( const Count n ) const
     {

@@ -63,6 +63,13 @@ public:
 
     void setReferencePoint() override { this->setLocalPoint( qiv::Vector3<float>( 0.25f, 0.25f, 0.25f ) ); }
 
+    float scalar() override { return this->scalarOver( std::integral_constant<uint64_t, NumberOfNodes>() ); }
+
+    float averagedScalar() override
+    {
+        return this->averagedScalarOver( std::integral_constant<uint64_t, NumberOfNodes>() );
+    }
+
     // With constant derivatives the gradient is the same at every point: computed once per bind or
     // change of the values.
     qiv::Vector3<float> gradient() override

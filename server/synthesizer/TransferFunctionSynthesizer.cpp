@@ -371,6 +371,7 @@ const TransferFunctionSynthesizer::Plan& TransferFunctionSynthesizer::plan()
 {
     if ( m_plan_valid ) return m_plan;
     m_plan.coordinates[0] = m_plan.coordinates[1] = m_plan.coordinates[2] = nullptr;
+    m_plan.coordinates_resolved = false;
     m_plan.components.clear();
     for ( const auto& e : m_component_variable_map )
     {
@@ -416,12 +417,13 @@ void TransferFunctionSynthesizer::resolveCoordinates()
         FuncParser::FunctionCore*& node = m_plan.coordinates[i];
         if ( !node ) node = this->variableNode( CoordinateName[i] );
     }
+    m_plan.coordinates_resolved = true;
 }
 
 __attribute__( ( always_inline ) ) inline void TransferFunctionSynthesizer::storeCoordinates( const float x, const float y, const float z )
 {
     FuncParser::FunctionCore** c = m_plan.coordinates;
-    if ( !c[0] || !c[1] || !c[2] ) this->resolveCoordinates();
+    if ( !m_plan.coordinates_resolved ) this->resolveCoordinates();
     c[0]->setValue( static_cast<double>( x ) );
     c[1]->setValue( static_cast<double>( y ) );
     c[2]->setValue( static_cast<double>( z ) );

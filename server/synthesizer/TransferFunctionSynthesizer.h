@@ -240,6 +240,8 @@ private:
     struct Plan
     {
         FuncParser::FunctionCore* coordinates[3];
+        // All three found: one test per evaluation instead of three.
+        bool coordinates_resolved;
         std::vector<ComponentSlot> components;
         std::vector<TransferFunctionSlot> opacity;
         std::vector<TransferFunctionSlot> color;
