@@ -319,16 +319,26 @@ protected:
     qiv::Matrix33<float> jacobianOver( const Count n ) const
     {
         const uint64_t nnodes = n;
+        const float* v = m_vertices_vec;
         qiv::Matrix33<float> j;
         for ( int r = 0; r < 3; ++r )
         {
             const float* dn = m_differential_functions + static_cast<uint64_t>( r ) * nnodes;
-            for ( int c = 0; c < 3; ++c )
+            // The three sums of a row side by side, each over the nodes in order: one pass over the
+            // node coordinates instead of three.
+            float x = 0.0f;
+            float y = 0.0f;
+            float z = 0.0f;
+            for ( uint64_t i = 0; i < n; ++i )
             {
-                float sum = 0.0f;
-                for ( uint64_t i = 0; i < n; ++i ) sum = sum + dn[i] * m_vertices_vec[3 * i + c];
-                j( r, c ) = sum;
+                const float d = dn[i];
+                x = x + d * v[3 * i];
+                y = y + d * v[3 * i + 1];
+                z = z + d * v[3 * i + 2];
             }
+            j( r, 0 ) = x;
+            j( r, 1 ) = y;
+            j( r, 2 ) = z;
         }
         return j;
     }

@@ -41,24 +41,6 @@ void FrequencyTable::create( const qiv::ValueArray<float>& values )
     for ( uint64_t i = 0; i < n; ++i ) this->add( values[i] );
 }
 
-void FrequencyTable::add( const float value )
-{
-    // Without bins, or with N raised after the counters were made, every index could miss the
-    // counters: count nothing rather than write outside them.
-    if ( m_nbins == 0 || m_bin_counts.size() < m_nbins || !m_bin_counts.data() ) return;
-
-    const uint64_t last = m_nbins - 1;
-    const double v = static_cast<double>( value );
-    if ( !( v >= m_min_value && v <= m_max_value ) ) return;
-    const double q = ( v - m_min_value ) / m_width;
-    // A NaN quotient comes from 0/0 (minimum = maximum, or one bin over an empty range) or infinite
-    // ends: bin 0. The clamp keeps the conversion defined; in range it changes nothing.
-    uint64_t index = 0;
-    if ( q >= static_cast<double>( last ) ) index = last;
-    else if ( q > 0.0 ) index = static_cast<uint64_t>( q );
-    ++m_bin_counts.data()[index];
-}
-
 void FrequencyTable::addCounts( const FrequencyTable& other )
 {
     uint64_t* counts = m_bin_counts.data();

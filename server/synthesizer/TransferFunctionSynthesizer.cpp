@@ -455,14 +455,14 @@ __attribute__( ( always_inline ) ) inline void TransferFunctionSynthesizer::stor
     }
 }
 
-float TransferFunctionSynthesizer::evaluateOpacity( const int first_line, const int second_line, const bool record,
-                                                    float* kept )
+template <bool Record>
+float TransferFunctionSynthesizer::evaluateOpacity( const int first_line, const int second_line, float* kept )
 {
     for ( TransferFunctionSlot& s : m_plan.opacity )
     {
         const float e = static_cast<float>( this->evaluateExpression( s ) );
         checkNaNInf( e, SourceName, first_line );
-        if ( record )
+        if ( Record )
         {
             s.range.add( e );
             this->slotNode( s.range_node, s.range_name )->setValue( static_cast<double>( e ) );
@@ -485,7 +485,7 @@ float TransferFunctionSynthesizer::evaluateOpacity( const int first_line, const 
 
 void TransferFunctionSynthesizer::restoreOpacityVariables( const float* kept )
 {
-    // The writes of evaluateOpacity with record, in its order.
+    // The writes of evaluateOpacity<true>, in its order.
     for ( TransferFunctionSlot& s : m_plan.opacity )
     {
         this->slotNode( s.range_node, s.range_name )->setValue( static_cast<double>( *kept++ ) );
@@ -501,8 +501,8 @@ int16_t TransferFunctionSynthesizer::colorChannel( FuncParser::FunctionCore* nod
     return static_cast<int16_t>( ChannelByte( x ) );
 }
 
-void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int first_line, const int second_line,
-                                                 const bool record )
+template <bool Record>
+void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int first_line, const int second_line )
 {
     unsigned char* table = m_color_table.data();
     for ( size_t t = 0; t < m_plan.color.size(); ++t )
@@ -510,7 +510,7 @@ void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int f
         TransferFunctionSlot& s = m_plan.color[t];
         const float e = static_cast<float>( this->evaluateExpression( s ) );
         checkNaNInf( e, SourceName, first_line );
-        if ( record )
+        if ( Record )
         {
             s.range.add( e );
             this->slotNode( s.range_node, s.range_name )->setValue( static_cast<double>( e ) );
@@ -577,7 +577,7 @@ float TransferFunctionSynthesizer::opacityAtPoint( Cell& cell, const uint32_t in
     this->plan();
     this->storeCoordinates( point.x(), point.y(), point.z() );
     this->storeComponents<Interpolated>( cell, index, 0 );
-    return this->evaluateOpacity( 684, 706, false );
+    return this->evaluateOpacity<false>( 684, 706 );
 }
 
 float TransferFunctionSynthesizer::cellOpacity( Cell& cell, const uint32_t index, const qiv::Vector3<float>& point )
@@ -585,7 +585,7 @@ float TransferFunctionSynthesizer::cellOpacity( Cell& cell, const uint32_t index
     this->plan();
     this->storeCoordinates( point.x(), point.y(), point.z() );
     this->storeComponents<Averaged>( cell, index, 0 );
-    return this->evaluateOpacity( 744, 765, false );
+    return this->evaluateOpacity<false>( 744, 765 );
 }
 
 float TransferFunctionSynthesizer::cellOpacityWithRange( Cell& cell, const uint32_t index,
@@ -594,7 +594,7 @@ float TransferFunctionSynthesizer::cellOpacityWithRange( Cell& cell, const uint3
     this->plan();
     this->storeCoordinates( point.x(), point.y(), point.z() );
     this->storeComponents<Averaged>( cell, index, 0 );
-    return this->evaluateOpacity( 814, 837, true );
+    return this->evaluateOpacity<true>( 814, 837 );
 }
 
 void TransferFunctionSynthesizer::nodeOpacities( Cell& cell, Cell& target, const uint32_t index )
@@ -613,7 +613,7 @@ void TransferFunctionSynthesizer::nodeOpacityValues( Cell& cell, const uint32_t 
         const qiv::Vector3<float>& p = cell.vertices()[i];
         this->storeCoordinates( p.x(), p.y(), p.z() );
         this->storeComponents<AtNode>( cell, index, i );
-        values[i] = this->evaluateOpacity( 878, 901, true );
+        values[i] = this->evaluateOpacity<true>( 878, 901 );
     }
 }
 
@@ -651,7 +651,7 @@ void TransferFunctionSynthesizer::nodeOpacityValues( Cell& cell, const uint32_t 
         }
         this->storeCoordinates( p.x(), p.y(), p.z() );
         this->storeComponents<AtNode>( cell, index, i );
-        values[i] = this->evaluateOpacity( 878, 901, true, numbers + 1 );
+        values[i] = this->evaluateOpacity<true>( 878, 901, numbers + 1 );
         numbers[0] = values[i];
         cache.keep( ids[i], numbers );
     }
@@ -700,7 +700,7 @@ unsigned char* TransferFunctionSynthesizer::cellColorWithRange( unsigned char* r
     this->plan();
     this->storeCoordinates( point.x(), point.y(), point.z() );
     this->storeComponents<Averaged>( cell, index, 0 );
-    this->evaluateColor( rgb, 1039, 1077, true );
+    this->evaluateColor<true>( rgb, 1039, 1077 );
     return rgb;
 }
 
@@ -710,7 +710,7 @@ unsigned char* TransferFunctionSynthesizer::colorAtPoint( unsigned char* rgb, Ce
     this->plan();
     this->storeCoordinates( point.x(), point.y(), point.z() );
     this->storeComponents<Interpolated>( cell, index, 0 );
-    this->evaluateColor( rgb, 1127, 1165, false );
+    this->evaluateColor<false>( rgb, 1127, 1165 );
     return rgb;
 }
 

@@ -272,13 +272,16 @@ private:
     void storeCoordinates( const float x, const float y, const float z );
     template <ComponentSource Source>
     void storeComponents( Cell& cell, uint32_t index, uint64_t node );
-    // kept, when given, receives each member's expression value and map value.
-    float evaluateOpacity( int first_line, int second_line, bool record, float* kept = nullptr );
-    // What evaluateOpacity with record leaves in the variables, from kept numbers.
+    // kept, when given, receives each member's expression value and map value. Record: the ranges and
+    // the range variables take the members' expression values.
+    template <bool Record>
+    float evaluateOpacity( int first_line, int second_line, float* kept = nullptr );
+    // What evaluateOpacity<true> leaves in the variables, from kept numbers.
     void restoreOpacityVariables( const float* kept );
     // The byte the colour synthesis gives for one channel of the only colour member, or NotFinite.
     int16_t colorChannel( FuncParser::FunctionCore* node, unsigned char entry );
-    void evaluateColor( unsigned char* rgb, int first_line, int second_line, bool record );
+    template <bool Record>
+    void evaluateColor( unsigned char* rgb, int first_line, int second_line );
     void recordRanges( std::vector<TransferFunctionSlot>& slots );
     // The variable expressions evaluated at one node, in map order, stored at once.
     void evaluateVariableExpressions();
