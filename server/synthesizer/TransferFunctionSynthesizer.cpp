@@ -626,35 +626,40 @@ void TransferFunctionSynthesizer::nodeOpacityValues( Cell& cell, const uint32_t 
         this->nodeOpacityValues( cell, index, values, n );
         return;
     }
-    float* numbers = m_node_numbers.data();
-    for ( uint64_t i = 0; i < n; ++i )
+    if ( n == 0 ) return;
+    // A kept node's values were recorded when it was kept; only the last node's variables are left
+    // behind, so only there are the members' numbers read. The evaluations stay out of line: most
+    // nodes are kept, and the loop over them stays a few instructions.
+    const uint64_t last = n - 1;
+    for ( uint64_t i = 0; i < last; ++i )
     {
-        // Its values were recorded when it was kept; only the last node's variables are left behind,
-        // so only there are the members' numbers read.
-        if ( i + 1 < n )
-        {
-            const float opacity = cache.opacity( ids[i] );
-            if ( !std::isnan( opacity ) )
-            {
-                values[i] = opacity;
-                continue;
-            }
-        }
-        const qiv::Vector3<float>& p = cell.vertices()[i];
-        if ( i + 1 == n && cache.find( ids[i], numbers ) )
-        {
-            values[i] = numbers[0];
-            this->storeCoordinates( p.x(), p.y(), p.z() );
-            this->storeComponents<AtNode>( cell, index, i );
-            this->restoreOpacityVariables( numbers + 1 );
-            continue;
-        }
-        this->storeCoordinates( p.x(), p.y(), p.z() );
-        this->storeComponents<AtNode>( cell, index, i );
-        values[i] = this->evaluateOpacity<true>( 878, 901, numbers + 1 );
-        numbers[0] = values[i];
-        cache.keep( ids[i], numbers );
+        const float opacity = cache.opacity( ids[i] );
+        values[i] = std::isnan( opacity ) ? this->keepNodeOpacity( cell, index, i, ids[i], cache ) : opacity;
     }
+    float* numbers = m_node_numbers.data();
+    if ( !cache.find( ids[last], numbers ) )
+    {
+        values[last] = this->keepNodeOpacity( cell, index, last, ids[last], cache );
+        return;
+    }
+    values[last] = numbers[0];
+    const qiv::Vector3<float>& p = cell.vertices()[last];
+    this->storeCoordinates( p.x(), p.y(), p.z() );
+    this->storeComponents<AtNode>( cell, index, last );
+    this->restoreOpacityVariables( numbers + 1 );
+}
+
+__attribute__( ( noinline ) ) float TransferFunctionSynthesizer::keepNodeOpacity( Cell& cell, const uint32_t index,
+                                                                               const uint64_t node, const uint32_t id,
+                                                                               NodeOpacityCache& cache )
+{
+    float* numbers = m_node_numbers.data();
+    const qiv::Vector3<float>& p = cell.vertices()[node];
+    this->storeCoordinates( p.x(), p.y(), p.z() );
+    this->storeComponents<AtNode>( cell, index, node );
+    numbers[0] = this->evaluateOpacity<true>( 878, 901, numbers + 1 );
+    cache.keep( id, numbers );
+    return numbers[0];
 }
 
 size_t TransferFunctionSynthesizer::numberOfOpacityMembers() const

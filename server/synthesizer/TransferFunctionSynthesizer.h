@@ -276,6 +276,8 @@ private:
     // the range variables take the members' expression values.
     template <bool Record>
     float evaluateOpacity( int first_line, int second_line, float* kept = nullptr );
+    // The opacity at the cell's node (id in the volume), evaluated and kept in the cache.
+    float keepNodeOpacity( Cell& cell, uint32_t index, uint64_t node, uint32_t id, NodeOpacityCache& cache );
     // What evaluateOpacity<true> leaves in the variables, from kept numbers.
     void restoreOpacityVariables( const float* kept );
     // The byte the colour synthesis gives for one channel of the only colour member, or NotFinite.
