@@ -88,7 +88,8 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
 
     // Each thread makes its own working set, so that what it writes at every particle lies in its own
     // allocations instead of next to another thread's. The synthesizer copies share the transfer
-    // functions' tables through plain counts: they are made one at a time.
+    // functions' tables through plain counts: their definitions are copied one at a time.
+    const VariableRange range = m_synthesizer.variableRange();
     std::mutex make_lock;
     std::atomic<bool> unsupported( false );
     std::exception_ptr error;
@@ -103,8 +104,24 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
                 unsupported.store( true );
                 return;
             }
-            std::lock_guard<std::mutex> guard( make_lock );
-            slot->synthesizer.reset( new TransferFunctionSynthesizer( &m_synthesizer ) );
+            std::unique_ptr<TransferFunctionSynthesizer> copy( new TransferFunctionSynthesizer( nullptr ) );
+            {
+                std::lock_guard<std::mutex> guard( make_lock );
+                copy->copyDefinitionFrom( m_synthesizer );
+            }
+            try
+            {
+                // Variables and trees of its own: the copies make them at once.
+                copy->initialize();
+                copy->variableRange() = range;
+            }
+            catch ( ... )
+            {
+                std::lock_guard<std::mutex> guard( make_lock );
+                copy.reset();
+                throw;
+            }
+            slot->synthesizer = std::move( copy );
             m_slots[t] = std::move( slot );
         }
         catch ( ... )

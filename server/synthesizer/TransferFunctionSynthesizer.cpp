@@ -115,6 +115,14 @@ TransferFunctionSynthesizer::~TransferFunctionSynthesizer()
 
 void TransferFunctionSynthesizer::copyFrom( const TransferFunctionSynthesizer& source )
 {
+    this->copyDefinitionFrom( source );
+    // Own nodes and trees: a copy never shares a node (whose counts are not atomic) with its source.
+    this->initialize();
+    m_variable_range = source.variableRange();
+}
+
+void TransferFunctionSynthesizer::copyDefinitionFrom( const TransferFunctionSynthesizer& source )
+{
     if ( &source != this )
     {
         this->setTransferFunctionMapColor( source.m_transfer_function_map_color );
@@ -126,12 +134,9 @@ void TransferFunctionSynthesizer::copyFrom( const TransferFunctionSynthesizer& s
         m_color_transfunc_synthesis = source.m_color_transfunc_synthesis;
         m_opacity_transfunc_synthesis = source.m_opacity_transfunc_synthesis;
     }
-    // Own nodes and trees: a copy never shares a node (whose counts are not atomic) with its source.
-    this->initialize();
     m_max_opacity = source.m_max_opacity;
     m_max_density = source.m_max_density;
     m_density_scale = source.m_density_scale;
-    m_variable_range = source.variableRange();
 }
 
 void TransferFunctionSynthesizer::setTransferFunctionMapColor( const TransferFunctionMap& map )

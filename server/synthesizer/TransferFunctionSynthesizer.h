@@ -61,6 +61,10 @@ public:
     TransferFunctionSynthesizer& operator=( const TransferFunctionSynthesizer& ) = delete;
 
     void copyFrom( const TransferFunctionSynthesizer& source );
+    // The first part of copyFrom: the maps, texts and density parameters, no variables, trees or range.
+    // The maps share the source's tables through plain counts: callers that copy on several threads
+    // take this part one at a time, then initialize each copy at once.
+    void copyDefinitionFrom( const TransferFunctionSynthesizer& source );
 
     // Each inserts every entry, replacing one of the same key; other entries stay.
     void setTransferFunctionMapColor( const TransferFunctionMap& map );
