@@ -67,6 +67,11 @@ FIXED = {
     (0xFFFE, 0xE0DD): (None, "Sequence Delimitation Item"),
 }
 
+# Rows whose reference name is given in this dictionary's own words; they are chosen as any other.
+RENAMED = {
+    (0x300A, 0x00A2): "Brachy Application Setup Dose Point",
+}
+
 # Group 0018 runs up to (0018,9239), then (0018,A001) to (0018,A003).
 def in_window(group, element, highest):
     if group == 0x0018:
@@ -146,7 +151,9 @@ def group_rows(reference, group, rows, highest):
             vr, name = first_vr(entry[0]), None
         else:
             sys.exit("group %04X: no plain VR for element %04X" % (group, e))
-        out.append((e, VR_NUMBERS[vr] if vr else 0, name if name is not None else entry[2]))
+        if name is None:
+            name = RENAMED.get((group, e), entry[2])
+        out.append((e, VR_NUMBERS[vr] if vr else 0, name))
     if group == TAIL_GROUP:
         body = [r for r in out if not TAIL_RANGE[0] <= r[0] <= TAIL_RANGE[1]]
         out = body + [r for r in out if TAIL_RANGE[0] <= r[0] <= TAIL_RANGE[1]]
