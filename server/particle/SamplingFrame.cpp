@@ -309,13 +309,9 @@ void SamplingFrame::finish( PointObject& output )
     // once and one output component beside them.
     const int nparts = static_cast<int>( m_merge_order.size() );
     std::vector<uint64_t> offsets( m_merge_order.size() + 1, 0 );
-    int filled = 0;
-    int only = nparts > 0 ? m_merge_order[0] : 0;
     for ( int k = 0; k < nparts; ++k )
     {
-        const Particles& p = m_slots[static_cast<size_t>( m_merge_order[k] )]->particles;
-        offsets[k + 1] = offsets[k] + 3 * p.size();
-        if ( p.size() > 0 && filled++ == 0 ) only = m_merge_order[k];
+        offsets[k + 1] = offsets[k] + 3 * m_slots[static_cast<size_t>( m_merge_order[k] )]->particles.size();
     }
     const uint64_t total = offsets.back() / 3;
     const auto failed = [&]() {
@@ -339,11 +335,11 @@ void SamplingFrame::finish( PointObject& output )
             step( m_slots[static_cast<size_t>( m_merge_order[k] )]->particles, array.data() + offsets[k] );
         }
     };
-    if ( filled <= 1 && nparts > 0 )
+    if ( nparts == 1 )
     {
         try
         {
-            m_slots[static_cast<size_t>( only )]->particles.output( output );
+            m_slots[static_cast<size_t>( m_merge_order[0] )]->particles.output( output );
         }
         catch ( const std::bad_alloc& )
         {
