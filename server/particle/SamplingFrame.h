@@ -178,38 +178,40 @@ private:
 template <typename PerCell>
 void SamplingFrame::run( PerCell per_cell )
 {
-    const int32_t ncells = static_cast<int32_t>( m_volume.numberOfCells() );
-    const int64_t chunk = CellChunk( ncells, static_cast<int>( m_slots.size() ) );
-    (void)chunk;
+    const uint32_t ncells = static_cast<uint32_t>( m_volume.numberOfCells() );
 #ifdef _OPENMP
-#pragma omp parallel
+    CellSchedule schedule( ncells, static_cast<int>( m_slots.size() ) );
+#pragma omp parallel num_threads( static_cast<int>( m_slots.size() ) )
 #endif
     {
         const size_t t = this->slotIndex();
         Slot& slot = *m_slots[t];
         const CellRandomStream::Scope cell_stream( CellStream() );
+        uint32_t first = 0, last = ncells;
 #ifdef _OPENMP
-#pragma omp for schedule( dynamic, chunk ) nowait
+        while ( schedule.next( static_cast<int>( t ), &first, &last ) )
 #endif
-        for ( int32_t c = 0; c < ncells; ++c )
         {
-            if ( m_failed.load( std::memory_order_acquire ) ) continue;
-            // Nothing may leave a parallel loop: every failure is kept for after it.
-            try
+            for ( uint32_t c = first; c < last; ++c )
             {
-                per_cell( slot, static_cast<uint32_t>( c ) );
-            }
-            catch ( const TransferFunctionSynthesizer::NumericException& e )
-            {
-                this->fail( e.what(), true );
-            }
-            catch ( const std::bad_alloc& )
-            {
-                this->fail( "Cannot allocate memory for particles.\n", false );
-            }
-            catch ( const std::exception& e )
-            {
-                this->fail( e.what(), false );
+                if ( m_failed.load( std::memory_order_acquire ) ) continue;
+                // Nothing may leave a parallel loop: every failure is kept for after it.
+                try
+                {
+                    per_cell( slot, c );
+                }
+                catch ( const TransferFunctionSynthesizer::NumericException& e )
+                {
+                    this->fail( e.what(), true );
+                }
+                catch ( const std::bad_alloc& )
+                {
+                    this->fail( "Cannot allocate memory for particles.\n", false );
+                }
+                catch ( const std::exception& e )
+                {
+                    this->fail( e.what(), false );
+                }
             }
         }
         this->mergeThread( static_cast<int>( t ) );
@@ -236,33 +238,32 @@ bool SamplingFrame::attempt( PerCell& per_cell, Slot& slot, const uint32_t index
 }
 
 template <typename FirstPass, typename SecondPass>
-void SamplingFrame::runTwoPasses( FirstPass first, SecondPass second )
+void SamplingFrame::runTwoPasses( FirstPass first_pass, SecondPass second_pass )
 {
-    const int32_t ncells = static_cast<int32_t>( m_volume.numberOfCells() );
-    const int64_t chunk = CellChunk( ncells, static_cast<int>( m_slots.size() ) );
-    (void)chunk;
+    const uint32_t ncells = static_cast<uint32_t>( m_volume.numberOfCells() );
 #ifdef _OPENMP
-#pragma omp parallel
+    CellSchedule first_schedule( ncells, static_cast<int>( m_slots.size() ) );
+    CellSchedule second_schedule( ncells, static_cast<int>( m_slots.size() ) );
+#pragma omp parallel num_threads( static_cast<int>( m_slots.size() ) )
 #endif
     {
         const size_t t = this->slotIndex();
         Slot& slot = *m_slots[t];
         const CellRandomStream::Scope cell_stream( CellStream() );
         bool stopped = false;
+        uint32_t first = 0, last = ncells;
 #ifdef _OPENMP
-#pragma omp for schedule( dynamic, chunk ) nowait
+        while ( first_schedule.next( static_cast<int>( t ), &first, &last ) )
 #endif
-        for ( int32_t c = 0; c < ncells; ++c )
         {
-            if ( !stopped ) stopped = !this->attempt( first, slot, static_cast<uint32_t>( c ) );
+            for ( uint32_t c = first; c < last && !stopped; ++c ) stopped = !this->attempt( first_pass, slot, c );
         }
 #ifdef _OPENMP
 #pragma omp barrier
-#pragma omp for schedule( dynamic, chunk ) nowait
+        while ( second_schedule.next( static_cast<int>( t ), &first, &last ) )
 #endif
-        for ( int32_t c = 0; c < ncells; ++c )
         {
-            if ( !stopped ) stopped = !this->attempt( second, slot, static_cast<uint32_t>( c ) );
+            for ( uint32_t c = first; c < last && !stopped; ++c ) stopped = !this->attempt( second_pass, slot, c );
         }
         this->mergeThread( static_cast<int>( t ) );
     }
