@@ -47,11 +47,11 @@ size_t Rounded( const size_t bytes )
 }
 
 // A header page and rounded bytes behind it on a huge-page boundary; the slack around them is given back.
-char* Reserve( const size_t rounded )
+char* Reserve( const size_t rounded, const int flags = 0 )
 {
     const size_t page = PageSize();
     const size_t length = rounded + HugePage + page;
-    void* mapped = mmap( nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0 );
+    void* mapped = mmap( nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0 );
     if ( mapped == MAP_FAILED ) throw std::bad_alloc();
     char* start = static_cast<char*>( mapped );
     const uintptr_t base = reinterpret_cast<uintptr_t>( start );
@@ -86,6 +86,23 @@ void* MappedStorage::Allocate( const size_t bytes, const bool huge_pages )
     *HeaderOf( data ) = Header{ rounded, bytes, huge_pages };
     s_live.fetch_add( bytes, std::memory_order_relaxed );
     return data;
+}
+
+void* MappedStorage::ReserveSpace( const size_t bytes )
+{
+    const size_t rounded = Rounded( bytes );
+    char* data = Reserve( rounded, MAP_NORESERVE );
+    Advise( data, rounded, true );
+    *HeaderOf( data ) = Header{ rounded, 0, true };
+    return data;
+}
+
+void MappedStorage::SetUsedBytes( void* data, const size_t bytes )
+{
+    Header* header = HeaderOf( data );
+    s_live.fetch_add( bytes, std::memory_order_relaxed );
+    s_live.fetch_sub( header->bytes, std::memory_order_relaxed );
+    header->bytes = bytes;
 }
 
 void* MappedStorage::Reallocate( void* data, const size_t bytes )

@@ -24,7 +24,14 @@ public:
     // length stay, new bytes are zero); the old pointer is then invalid. Throws std::bad_alloc and leaves
     // the storage as it was when no mapping can be made.
     static void* Reallocate( void* data, size_t bytes );
-    // Storage from Allocate; null does nothing.
+    // Address space for up to bytes, of which pages are made only where it is written: for storage whose
+    // final length is known only once it is filled. It counts as no bytes until SetUsedBytes says how
+    // many are in use; Reallocate cuts it to its final length. Throws std::bad_alloc when the system
+    // gives no such space (as where every mapping must be backed in full).
+    static void* ReserveSpace( size_t bytes );
+    // The bytes of reserved storage in use now, for LiveBytes; the caller keeps it to one thread at a time.
+    static void SetUsedBytes( void* data, size_t bytes );
+    // Storage from Allocate or ReserveSpace; null does nothing.
     static void Free( void* data );
     // Bytes asked for by the storage alive now, for memory figures beside the heap's.
     static size_t LiveBytes();

@@ -102,6 +102,43 @@ void ParticleStore::output( PointObject& points )
     m_capacity = 0;
 }
 
+void ParticleStore::claimMore( const uint64_t n )
+{
+    const uint64_t block = ParticleArena::BlockParticles;
+    uint64_t room = ( block - m_fill ) + ( m_claimed.size() - m_next ) * block;
+    if ( n <= room ) return;
+    // A count past the whole reserved output fails at once, not after taking all of it.
+    if ( n - room > m_arena->capacity() ) throw std::bad_alloc();
+    while ( room < n )
+    {
+        m_claimed.push_back( m_arena->claim() );
+        room += block;
+    }
+}
+
+void ParticleStore::nextBlock()
+{
+    if ( m_next == m_claimed.size() ) m_claimed.push_back( m_arena->claim() );
+    const uint64_t b = m_claimed[m_next++];
+    m_block_coords = m_arena->coords( b );
+    m_block_colors = m_arena->colors( b );
+    m_block_normals = m_arena->normals( b );
+    m_fill = 0;
+}
+
+void ParticleStore::finishIn( ParticleArena& arena )
+{
+    for ( size_t k = 0; k < m_claimed.size(); ++k )
+    {
+        const uint64_t count = k + 1 < m_next ? ParticleArena::BlockParticles : ( k + 1 == m_next ? m_fill : 0 );
+        arena.setCount( m_claimed[k], count );
+    }
+    m_claimed.clear();
+    m_next = 0;
+    m_fill = ParticleArena::BlockParticles;
+    m_size = 0;
+}
+
 void ParticleStore::release()
 {
     qiv::MappedStorage::Free( m_coords );

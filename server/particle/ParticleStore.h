@@ -2,9 +2,11 @@
 #define GLIM_PARTICLE_PARTICLE_STORE_H
 
 #include "server/object/PointObject.h"
+#include "server/particle/ParticleArena.h"
 #include "server/particle/ParticleBlocks.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace glim
 {
@@ -17,7 +19,8 @@ namespace glim
 // into the output one component at a time: unmapping an array of its own after the copy waits for the
 // process's mapping lock and for every processor's address cache, which at 8 threads cost more than
 // the copy (5 ms a generation). Either way a generation holds its particles and one component of the
-// output at the most.
+// output at the most. Where the generation's output is reserved (ParticleArena), a share writes its
+// particles there, in blocks it takes as it fills them, and nothing is copied at the end.
 class ParticleStore
 {
 public:
@@ -32,18 +35,39 @@ public:
 
     // For an empty store: whether it holds one of several threads' shares.
     void setShare( bool on ) { m_share = on; }
+    // For an empty store: a share written into the generation's reserved output.
+    void setArena( ParticleArena* arena )
+    {
+        m_arena = arena;
+        m_share = arena != nullptr;
+    }
 
-    uint64_t size() const { return m_share ? m_blocks.size() : m_size; }
+    uint64_t size() const { return m_share && !m_arena ? m_blocks.size() : m_size; }
 
     // Room for n more, made now: a count that cannot be held fails here, at once.
     void reserveMore( uint64_t n )
     {
-        if ( m_share ) m_blocks.reserveMore( n );
+        if ( m_arena ) this->claimMore( n );
+        else if ( m_share ) m_blocks.reserveMore( n );
         else if ( n > m_capacity - m_size ) this->grow( n );
     }
 
     void append( const float* position, const unsigned char* rgb, const float* normal )
     {
+        if ( m_arena )
+        {
+            if ( m_fill == ParticleArena::BlockParticles ) this->nextBlock();
+            const uint64_t i = 3 * m_fill;
+            for ( int k = 0; k < 3; ++k )
+            {
+                m_block_coords[i + k] = position[k];
+                m_block_colors[i + k] = rgb[k];
+                m_block_normals[i + k] = normal[k];
+            }
+            ++m_fill;
+            ++m_size;
+            return;
+        }
         if ( m_share )
         {
             m_blocks.append( position, rgb, normal );
@@ -67,10 +91,18 @@ public:
     void moveNormals( float* out ) { m_share ? m_blocks.moveNormals( out ) : this->move( out, m_normals ); }
 
     // The particles as the point object's coordinate, colour and normal arrays, and size 1: alone, the
-    // arrays themselves, cut to their length, without a copy. The store is empty after.
+    // arrays themselves, cut to their length, without a copy. The store is empty after. Not for a store
+    // written into an arena, whose particles the arena hands on.
     void output( PointObject& points );
 
+    // A share written into an arena: tells it how many particles each of the store's blocks holds, and
+    // empties the store.
+    void finishIn( ParticleArena& arena );
+
 private:
+    void claimMore( uint64_t n );
+    void nextBlock();
+
     void grow( uint64_t n );
     template <typename T>
     void move( T* out, T*& component );
@@ -84,6 +116,16 @@ private:
     uint64_t m_capacity = 0;
     bool m_share = false;
     ParticleBlocks m_blocks;
+
+    // Written into an arena: the blocks taken, in the order they are filled; the one being filled
+    // (m_next - 1) and where in it.
+    ParticleArena* m_arena = nullptr;
+    std::vector<uint64_t> m_claimed;
+    size_t m_next = 0;
+    uint64_t m_fill = ParticleArena::BlockParticles;
+    float* m_block_coords = nullptr;
+    unsigned char* m_block_colors = nullptr;
+    float* m_block_normals = nullptr;
 };
 
 } // end of namespace glim

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 
+#include <unistd.h>
+
 namespace glim
 {
 
@@ -25,6 +27,19 @@ int MaxThreads()
 #else
     return 1;
 #endif
+}
+
+// Particles the reserved output of several threads has room for: those of four times the physical
+// memory, more than could ever be held, as address space costs nothing until it is written. 0 when the
+// system does not say.
+uint64_t ArenaParticles()
+{
+    const long pages = sysconf( _SC_PHYS_PAGES );
+    const long page = sysconf( _SC_PAGESIZE );
+    if ( pages <= 0 || page <= 0 ) return 0;
+    const uint64_t memory = std::min<uint64_t>( static_cast<uint64_t>( pages ) * static_cast<uint64_t>( page ),
+                                                uint64_t( 1 ) << 44 );
+    return 4 * memory / 27;
 }
 
 } // namespace
@@ -154,10 +169,13 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
     }
 
     const size_t columns = m_batch_mode ? 0 : m_color_names.size() + m_opacity_names.size();
+    const uint64_t arena_particles = m_slots.size() > 1 ? ArenaParticles() : 0;
+    const bool arena = arena_particles > 0 && m_arena.reserve( arena_particles );
     for ( auto& slot : m_slots )
     {
         slot->expressions.setup( m_volume.coordinateSynthesis(), m_volume.veclen() );
-        slot->particles.setShare( m_slots.size() > 1 );
+        if ( arena ) slot->particles.setArena( &m_arena );
+        else slot->particles.setShare( m_slots.size() > 1 );
         slot->histograms.resize( columns );
         for ( size_t column = 0; column < columns; ++column ) this->setupHistogram( slot->histograms[column], column );
     }
@@ -278,6 +296,67 @@ void SamplingFrame::mergeThread( const int slot )
     m_merge_order.push_back( slot );
 }
 
+TransferFunctionSynthesizer::NumericException SamplingFrame::allocationFailure()
+{
+    m_slots.clear();
+    return TransferFunctionSynthesizer::NumericException( "Cannot allocate memory for particles.\n" );
+}
+
+void SamplingFrame::mergeShares( PointObject& output )
+{
+    // The threads' particles in the order they finished, each in its own drawing order, side by side.
+    // Particles of one thread alone are handed on as they lie. Else one component at a time, each
+    // thread its own blocks: every thread's component is freed once copied, so the particles are held
+    // once and one output component beside them.
+    const int nparts = static_cast<int>( m_merge_order.size() );
+    std::vector<uint64_t> offsets( m_merge_order.size() + 1, 0 );
+    for ( int k = 0; k < nparts; ++k )
+    {
+        offsets[k + 1] = offsets[k] + 3 * m_slots[static_cast<size_t>( m_merge_order[k] )]->particles.size();
+    }
+    const uint64_t total = offsets.back() / 3;
+    const auto move = [&]( auto& array, auto step ) {
+        try
+        {
+            array.allocateMapped( 3 * total );
+        }
+        catch ( const std::bad_alloc& )
+        {
+            throw this->allocationFailure();
+        }
+#ifdef _OPENMP
+#pragma omp parallel for schedule( static, 1 ) num_threads( nparts > 0 ? nparts : 1 )
+#endif
+        for ( int k = 0; k < nparts; ++k )
+        {
+            step( m_slots[static_cast<size_t>( m_merge_order[k] )]->particles, array.data() + offsets[k] );
+        }
+    };
+    if ( nparts == 1 )
+    {
+        try
+        {
+            m_slots[static_cast<size_t>( m_merge_order[0] )]->particles.output( output );
+        }
+        catch ( const std::bad_alloc& )
+        {
+            throw this->allocationFailure();
+        }
+    }
+    else
+    {
+        qiv::ValueArray<float> coords;
+        qiv::ValueArray<unsigned char> colors;
+        qiv::ValueArray<float> normals;
+        move( coords, []( Particles& p, float* out ) { p.moveCoords( out ); } );
+        move( colors, []( Particles& p, unsigned char* out ) { p.moveColors( out ); } );
+        move( normals, []( Particles& p, float* out ) { p.moveNormals( out ); } );
+        output.setCoords( coords );
+        output.setColors( colors );
+        output.setNormals( normals );
+    }
+}
+
 void SamplingFrame::finish( PointObject& output )
 {
     m_node_opacities.reset();
@@ -303,60 +382,22 @@ void SamplingFrame::finish( PointObject& output )
         }
     }
 
-    // The threads' particles in the order they finished, each in its own drawing order, side by side.
-    // Particles of one thread alone are handed on as they lie. Else one component at a time, each
-    // thread its own blocks: every thread's component is freed once copied, so the particles are held
-    // once and one output component beside them.
-    const int nparts = static_cast<int>( m_merge_order.size() );
-    std::vector<uint64_t> offsets( m_merge_order.size() + 1, 0 );
-    for ( int k = 0; k < nparts; ++k )
+    if ( m_arena.reserved() )
     {
-        offsets[k + 1] = offsets[k] + 3 * m_slots[static_cast<size_t>( m_merge_order[k] )]->particles.size();
-    }
-    const uint64_t total = offsets.back() / 3;
-    const auto failed = [&]() {
-        m_slots.clear();
-        return TransferFunctionSynthesizer::NumericException( "Cannot allocate memory for particles.\n" );
-    };
-    const auto move = [&]( auto& array, auto step ) {
+        // The threads wrote into the output itself: only their last blocks' tails are closed up.
+        for ( const auto& slot : m_slots ) slot->particles.finishIn( m_arena );
         try
         {
-            array.allocateMapped( 3 * total );
+            m_arena.output( output );
         }
         catch ( const std::bad_alloc& )
         {
-            throw failed();
-        }
-#ifdef _OPENMP
-#pragma omp parallel for schedule( static, 1 ) num_threads( nparts > 0 ? nparts : 1 )
-#endif
-        for ( int k = 0; k < nparts; ++k )
-        {
-            step( m_slots[static_cast<size_t>( m_merge_order[k] )]->particles, array.data() + offsets[k] );
-        }
-    };
-    if ( nparts == 1 )
-    {
-        try
-        {
-            m_slots[static_cast<size_t>( m_merge_order[0] )]->particles.output( output );
-        }
-        catch ( const std::bad_alloc& )
-        {
-            throw failed();
+            throw this->allocationFailure();
         }
     }
     else
     {
-        qiv::ValueArray<float> coords;
-        qiv::ValueArray<unsigned char> colors;
-        qiv::ValueArray<float> normals;
-        move( coords, []( Particles& p, float* out ) { p.moveCoords( out ); } );
-        move( colors, []( Particles& p, unsigned char* out ) { p.moveColors( out ); } );
-        move( normals, []( Particles& p, float* out ) { p.moveNormals( out ); } );
-        output.setCoords( coords );
-        output.setColors( colors );
-        output.setNormals( normals );
+        this->mergeShares( output );
     }
     output.setSize( 1.0f );
 

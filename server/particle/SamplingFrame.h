@@ -8,6 +8,7 @@
 #include "server/object/UnstructuredVolumeObject.h"
 #include "server/particle/CellSchedule.h"
 #include "server/particle/CoordinateExpressions.h"
+#include "server/particle/ParticleArena.h"
 #include "server/particle/ParticleStore.h"
 #include "server/particle/SamplerRandom.h"
 #include "server/synthesizer/TransferFunctionSynthesizer.h"
@@ -129,6 +130,10 @@ private:
     template <typename PerCell>
     bool attempt( PerCell& per_cell, Slot& slot, uint32_t index );
     void mergeThread( int slot );
+    // The threads' shares copied into the output, where they were not written into it.
+    void mergeShares( PointObject& output );
+    // Drops the working sets; the failure to raise when memory for the particles ran out.
+    TransferFunctionSynthesizer::NumericException allocationFailure();
     // The stream the loops' cells draw their points from: the thread's own while thread streams are on.
     // The serial build samples on one thread: the float cells' own generator, stepped in the same order,
     // without taking the cell sampling lock at every point.
@@ -161,6 +166,8 @@ private:
     std::vector<float> m_opacity_ranges;
 
     std::vector<std::unique_ptr<Slot>> m_slots;
+    // With several threads, the output they write into, when its space can be reserved.
+    ParticleArena m_arena;
     // The node opacities kept across cells, and the nodes whose range values are recorded, when the
     // definition allows it; else null.
     bool m_opacity_of_point = false;
