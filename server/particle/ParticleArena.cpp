@@ -13,7 +13,9 @@ namespace glim
 namespace
 {
 
-// The component's first 3 x n values as an array of their own, its space cut to them; data is taken.
+// The component's first 3 x n values as an array of their own; data is taken. The space past them keeps
+// no pages but those of blocks taken and left empty, so it stays reserved until the array is dropped:
+// giving it back now would wait for every processor's address cache while the threads stand idle.
 template <typename T>
 qiv::ValueArray<T> Cut( T*& data, const uint64_t n )
 {
@@ -26,8 +28,8 @@ qiv::ValueArray<T> Cut( T*& data, const uint64_t n )
         array.allocate( 0 );
         return array;
     }
-    T* cut = static_cast<T*>( qiv::MappedStorage::Reallocate( taken, 3 * n * sizeof( T ) ) );
-    array.adoptMapped( cut, 3 * n );
+    qiv::MappedStorage::SetUsedBytes( taken, 3 * n * sizeof( T ) );
+    array.adoptMapped( taken, 3 * n );
     return array;
 }
 

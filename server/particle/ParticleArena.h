@@ -13,15 +13,15 @@ namespace glim
 // The output arrays of a generation that several threads sample, written in place. Their whole length
 // is reserved as address space before the loop (pages are made only where particles land), and the
 // threads take blocks of BlockParticles from the front in turn. At the end the particles past the
-// total fill the unwritten tails of the blocks before it and the arrays are cut to the total: only
-// those few particles move, where copying every thread's particles into fresh arrays made the threads
-// wait for one another while one of them faulted in the output page by page.
+// total fill the unwritten tails of the blocks before it, and the arrays hold the total: only those few
+// particles move, where copying every thread's particles into fresh arrays made the threads wait for
+// one another while one of them faulted in the output page by page.
 class ParticleArena
 {
 public:
     // Blocks of 4096 particles fill whole cache lines in each array (48, 12 and 48 KiB), so no two
     // threads write one line; the tails left to move stay within two blocks a thread.
-    static const uint64_t BlockParticles = 4096;
+    static constexpr uint64_t BlockParticles = 4096;
 
     ParticleArena() = default;
     ~ParticleArena() { this->release(); }

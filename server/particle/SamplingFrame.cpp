@@ -29,6 +29,30 @@ int MaxThreads()
 #endif
 }
 
+// The synthesizer copies take their definitions one at a time, each in microseconds. A lock that
+// sleeps hands over through a wake-up each (about 0.1 ms on a virtual machine: 0.7 ms of waiting for
+// eight threads, more than the copies take); this one spins, and hands over at once.
+class SpinLock
+{
+public:
+    void lock()
+    {
+        while ( m_held.exchange( true, std::memory_order_acquire ) )
+        {
+            while ( m_held.load( std::memory_order_relaxed ) )
+            {
+#if defined( __x86_64__ ) || defined( __i386__ )
+                __builtin_ia32_pause();
+#endif
+            }
+        }
+    }
+    void unlock() { m_held.store( false, std::memory_order_release ); }
+
+private:
+    std::atomic<bool> m_held{ false };
+};
+
 // Particles the reserved output of several threads has room for: those of four times the physical
 // memory, more than could ever be held, as address space costs nothing until it is written. 0 when the
 // system does not say.
@@ -101,16 +125,22 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
     m_slots.resize( static_cast<size_t>( nthreads ) );
     m_start_time = ClockMilliseconds();
 
+    const size_t columns = m_batch_mode ? 0 : m_color_names.size() + m_opacity_names.size();
+    const uint64_t arena_particles = nthreads > 1 ? ArenaParticles() : 0;
+    const bool arena = arena_particles > 0 && m_arena.reserve( arena_particles );
+
     // Each thread makes its own working set, so that what it writes at every particle lies in its own
     // allocations instead of next to another thread's. The synthesizer copies share the transfer
     // functions' tables through plain counts: their definitions are copied one at a time.
     const VariableRange range = m_synthesizer.variableRange();
-    std::mutex make_lock;
+    SpinLock make_lock;
     std::atomic<bool> unsupported( false );
     std::exception_ptr error;
     const auto make = [&]( const size_t t ) {
         try
         {
+            // The kept node opacities cleared part by part, at once.
+            if ( m_node_opacities ) m_node_opacities->clear( t, static_cast<uint64_t>( nthreads ) );
             std::unique_ptr<Slot> slot( new Slot() );
             slot->cell.reset( CreateCell<float>( &m_volume ) );
             slot->opacity_cell.reset( CreateCell<float>( &m_volume ) );
@@ -119,9 +149,15 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
                 unsupported.store( true );
                 return;
             }
+            slot->expressions.setup( m_volume.coordinateSynthesis(), m_volume.veclen() );
+            if ( arena ) slot->particles.setArena( &m_arena );
+            else slot->particles.setShare( nthreads > 1 );
+            slot->histograms.resize( columns );
+            for ( size_t column = 0; column < columns; ++column ) this->setupHistogram( slot->histograms[column], column );
+            // Last: from here on the copy may only be dropped under the lock.
             std::unique_ptr<TransferFunctionSynthesizer> copy( new TransferFunctionSynthesizer( nullptr ) );
             {
-                std::lock_guard<std::mutex> guard( make_lock );
+                std::lock_guard<SpinLock> guard( make_lock );
                 copy->copyDefinitionFrom( m_synthesizer );
             }
             try
@@ -132,7 +168,7 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
             }
             catch ( ... )
             {
-                std::lock_guard<std::mutex> guard( make_lock );
+                std::lock_guard<SpinLock> guard( make_lock );
                 copy.reset();
                 throw;
             }
@@ -141,7 +177,7 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
         }
         catch ( ... )
         {
-            std::lock_guard<std::mutex> guard( make_lock );
+            std::lock_guard<SpinLock> guard( make_lock );
             if ( !error ) error = std::current_exception();
         }
     };
@@ -168,17 +204,6 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
         return UnsupportedCellType;
     }
 
-    const size_t columns = m_batch_mode ? 0 : m_color_names.size() + m_opacity_names.size();
-    const uint64_t arena_particles = m_slots.size() > 1 ? ArenaParticles() : 0;
-    const bool arena = arena_particles > 0 && m_arena.reserve( arena_particles );
-    for ( auto& slot : m_slots )
-    {
-        slot->expressions.setup( m_volume.coordinateSynthesis(), m_volume.veclen() );
-        if ( arena ) slot->particles.setArena( &m_arena );
-        else slot->particles.setShare( m_slots.size() > 1 );
-        slot->histograms.resize( columns );
-        for ( size_t column = 0; column < columns; ++column ) this->setupHistogram( slot->histograms[column], column );
-    }
     return Ready;
 }
 

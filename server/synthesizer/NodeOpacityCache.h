@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <cstring>
 #include <memory>
 
 // The opacities at a volume's nodes, each kept from the first cell that evaluated the node, for a
@@ -19,43 +19,68 @@
 class NodeOpacityCache
 {
 public:
+    // Nothing is kept yet once every part has been cleared.
     NodeOpacityCache( const uint64_t nnodes, const size_t nmembers ):
-        m_stride( 1 + 2 * nmembers ),
-        m_members( nmembers ),
-        m_numbers( new std::atomic<float>[nnodes * m_stride] )
+        m_nnodes( nnodes ), m_stride( 1 + 2 * nmembers ), m_members( nmembers ), m_words( new std::atomic<uint32_t>[nnodes * m_stride] )
     {
-        const float none = std::numeric_limits<float>::quiet_NaN();
-        for ( uint64_t i = 0; i < nnodes; ++i ) m_numbers[i * m_stride].store( none, std::memory_order_relaxed );
+    }
+
+    // Marks the nodes of part k of parts as not kept: threads clear their parts at once, before any of
+    // them keeps or reads a node.
+    void clear( const uint64_t k, const uint64_t parts )
+    {
+        const uint64_t first = m_nnodes * k / parts * m_stride;
+        const uint64_t last = m_nnodes * ( k + 1 ) / parts * m_stride;
+        for ( uint64_t i = first; i < last; ++i ) m_words[i].store( 0, std::memory_order_relaxed );
     }
 
     size_t numberOfMembers() const { return m_members; }
 
     // The node's opacity; NaN when it has not been kept yet.
-    float opacity( const uint64_t node ) const { return m_numbers[node * m_stride].load( std::memory_order_acquire ); }
+    float opacity( const uint64_t node ) const
+    {
+        return Float( m_words[node * m_stride].load( std::memory_order_acquire ) ^ NotKept );
+    }
 
     // The node's opacity, then each member's expression and map value, into numbers; false when the
     // node has not been kept yet.
     bool find( const uint64_t node, float* numbers ) const
     {
-        const std::atomic<float>* kept = m_numbers.get() + node * m_stride;
-        const float opacity = kept[0].load( std::memory_order_acquire );
+        const std::atomic<uint32_t>* kept = m_words.get() + node * m_stride;
+        const float opacity = Float( kept[0].load( std::memory_order_acquire ) ^ NotKept );
         if ( std::isnan( opacity ) ) return false;
         numbers[0] = opacity;
-        for ( size_t k = 1; k < m_stride; ++k ) numbers[k] = kept[k].load( std::memory_order_relaxed );
+        for ( size_t k = 1; k < m_stride; ++k ) numbers[k] = Float( kept[k].load( std::memory_order_relaxed ) );
         return true;
     }
 
     void keep( const uint64_t node, const float* numbers )
     {
-        std::atomic<float>* kept = m_numbers.get() + node * m_stride;
-        for ( size_t k = 1; k < m_stride; ++k ) kept[k].store( numbers[k], std::memory_order_relaxed );
-        kept[0].store( numbers[0], std::memory_order_release );
+        std::atomic<uint32_t>* kept = m_words.get() + node * m_stride;
+        for ( size_t k = 1; k < m_stride; ++k ) kept[k].store( Bits( numbers[k] ), std::memory_order_relaxed );
+        kept[0].store( Bits( numbers[0] ) ^ NotKept, std::memory_order_release );
     }
 
 private:
+    // The opacity is kept as its bits XOR those of a quiet NaN, so that cleared words read as not kept.
+    static constexpr uint32_t NotKept = 0x7fc00000u;
+    static uint32_t Bits( const float f )
+    {
+        uint32_t w;
+        std::memcpy( &w, &f, sizeof( w ) );
+        return w;
+    }
+    static float Float( const uint32_t w )
+    {
+        float f;
+        std::memcpy( &f, &w, sizeof( f ) );
+        return f;
+    }
+
+    uint64_t m_nnodes;
     size_t m_stride;
     size_t m_members;
-    std::unique_ptr<std::atomic<float>[]> m_numbers;
+    std::unique_ptr<std::atomic<uint32_t>[]> m_words;
 };
 
 #endif
