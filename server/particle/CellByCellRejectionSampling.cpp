@@ -219,7 +219,7 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
             frame.accumulateNodeRanges( slot, c, nnodes );
             alpha_with_range = s.cellOpacityWithRange( a, c, p0 );
             s.cellColorWithRange( rgb, a, c, p0 );
-            frame.recordHistogramInputs( s, c );
+            frame.recordHistogramInputs( slot );
         }
         // An opacity of the point alone is the one just evaluated; what evaluating it again would leave
         // in the variables, the node opacities overwrite.

@@ -16,7 +16,8 @@ namespace glim
 // total fill the unwritten tails of the blocks before it, and the arrays hold the total: only those few
 // particles move, where copying every thread's particles into fresh arrays made the threads wait for
 // one another while one of them faulted in the output page by page.
-class ParticleArena
+// On lines of its own: the threads take blocks under its lock, beside what others read at every cell.
+class alignas( 64 ) ParticleArena
 {
 public:
     // Blocks of 4096 particles fill whole cache lines in each array (48, 12 and 48 KiB), so no two

@@ -217,10 +217,9 @@ void SamplingFrame::setupHistogram( FrequencyTable& table, const size_t column )
     table.allocateBins();
 }
 
-void SamplingFrame::recordHistogramInputs( const TransferFunctionSynthesizer& synthesizer, const uint32_t index )
+void SamplingFrame::recordHistogramInputs( Slot& slot )
 {
-    (void)index;
-    Slot& slot = *m_slots[this->slotIndex()];
+    const TransferFunctionSynthesizer& synthesizer = *slot.synthesizer;
     std::vector<const FuncParser::FunctionCore*>& nodes = slot.histogram_nodes;
     if ( !slot.histogram_nodes_found )
     {
@@ -279,7 +278,7 @@ void SamplingFrame::evaluateNodes( Slot& slot, const uint32_t index )
     this->evaluateNodeOpacities( slot, index );
     if ( m_batch_mode ) return;
     slot.synthesizer->accumulateRanges( *slot.cell );
-    this->recordHistogramInputs( *slot.synthesizer, index );
+    this->recordHistogramInputs( slot );
 }
 
 void SamplingFrame::accumulateNodeRanges( Slot& slot, const uint32_t index, const uint64_t nnodes )

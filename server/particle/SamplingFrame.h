@@ -34,7 +34,9 @@ namespace glim
 // the coordinate expressions, the loop over the cells (parallel with OpenMP, else serial in cell
 // order), the collection of failures, the merge of the threads' particles, the histograms, the output
 // and the timing line. Either every particle of every thread reaches the output, or none does.
-class SamplingFrame
+// On lines of its own, as are its slots: every thread reads the frame at every cell, and a neighbour
+// that one thread writes at every particle would make each of those reads a miss for all the others.
+class alignas( 64 ) SamplingFrame
 {
 public:
     typedef CellBase<float> Cell;
@@ -44,7 +46,7 @@ public:
     typedef ParticleStore Particles;
 
     // Everything one thread works on; no thread touches another's.
-    struct Slot
+    struct alignas( 64 ) Slot
     {
         // The cell being sampled: positions, colours and opacities are taken in it.
         std::unique_ptr<Cell> cell;
@@ -97,9 +99,9 @@ public:
     // timing line and merges the copies' ranges into the synthesizer.
     void finish( PointObject& output );
 
-    // The cell's histogram inputs from the synthesizer copy that has just evaluated it; once per cell,
-    // on the thread that evaluates it.
-    void recordHistogramInputs( const TransferFunctionSynthesizer& synthesizer, uint32_t index );
+    // The cell's histogram inputs from the slot's synthesizer copy, which has just evaluated it; once per
+    // cell, on the slot's thread.
+    void recordHistogramInputs( Slot& slot );
 
     // The first steps of a cell for the uniform and Metropolis samplers: binds the slot's cell, tests
     // the crop on its first node (whatever the others do), and gives the cell opacity, recording the

@@ -8,7 +8,8 @@
 // One mark per node of a volume: the node's range values have been recorded (by any thread), so for a
 // definition whose node ranges depend on the point alone (TransferFunctionSynthesizer::
 // nodeRangesDependOnlyOnPoint) recording them again in another cell of the node adds nothing.
-class NodeMarks
+// On a line of its own: every thread reads it at every node.
+class alignas( 64 ) NodeMarks
 {
 public:
     explicit NodeMarks( const uint64_t nnodes ): m_marks( new std::atomic<uint8_t>[nnodes]() ) {}

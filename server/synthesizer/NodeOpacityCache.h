@@ -16,7 +16,8 @@
 //
 // Threads fill it together: a node's numbers are the same whichever thread computes them, and the
 // opacity, written last, says that the others are there (a NaN opacity is never kept: it fails the job).
-class NodeOpacityCache
+// On a line of its own: every thread reads it at every node.
+class alignas( 64 ) NodeOpacityCache
 {
 public:
     // Nothing is kept yet once every part has been cleared.
