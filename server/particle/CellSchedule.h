@@ -8,8 +8,8 @@
 namespace glim
 {
 
-// Cells a thread takes at a time from the parallel loops over the cells. Taking them one by one makes
-// every thread meet at the loop's shared counter once per cell, which shows at a million cells; chunks
+// Cells a thread takes at a time from a parallel loop over the cells with one shared counter (the
+// volumes' sum). Taking them one by one makes every thread meet at that counter once per cell, which shows at a million cells; chunks
 // of up to 1024 keep that cost small, while at least 16 chunks per thread still balance cells of
 // very different particle counts, and small volumes keep chunks of one.
 inline int64_t CellChunk( const int64_t ncells, const int threads )
@@ -31,7 +31,6 @@ class CellSchedule
 public:
     CellSchedule( const uint32_t ncells, const int threads ):
         m_threads( threads > 0 ? threads : 1 ),
-        m_chunk( static_cast<uint32_t>( CellChunk( ncells, m_threads ) ) ),
         m_ranges( new Range[static_cast<size_t>( m_threads )] )
     {
         for ( int t = 0; t < m_threads; ++t )
@@ -56,7 +55,7 @@ public:
             while ( Front( bounds ) < Back( bounds ) )
             {
                 const uint32_t front = Front( bounds );
-                const uint32_t n = Back( bounds ) - front < m_chunk ? Back( bounds ) - front : m_chunk;
+                const uint32_t n = Back( bounds ) - front < OwnChunk ? Back( bounds ) - front : OwnChunk;
                 if ( own.compare_exchange_weak( bounds, Pack( front + n, Back( bounds ) ), std::memory_order_relaxed ) )
                 {
                     *first = front;
@@ -69,6 +68,12 @@ public:
     }
 
 private:
+    // Cells an owner takes at a time. A take is one compare-and-swap on a line of the owner's (64 cells
+    // are some 13 microseconds of sampling), and a thread that ends the loop with a chunk still to do
+    // keeps the others waiting for at most that long: with chunks of 1024 the last thread ended a
+    // fifth of a millisecond after the first.
+    static constexpr uint32_t OwnChunk = 64;
+
     // Front in the low word, back in the high one: one compare-and-swap moves either end.
     static uint64_t Pack( const uint32_t front, const uint32_t back )
     {
@@ -99,7 +104,7 @@ private:
                 }
             }
             if ( victim < 0 ) return false;
-            const uint32_t taken = most <= m_chunk ? most : most / 2;
+            const uint32_t taken = most <= OwnChunk ? most : most / 2;
             const uint32_t cut = Back( bounds ) - taken;
             if ( m_ranges[victim].bounds.compare_exchange_strong( bounds, Pack( Front( bounds ), cut ),
                                                                   std::memory_order_relaxed ) )
@@ -117,7 +122,6 @@ private:
     };
 
     int m_threads;
-    uint32_t m_chunk;
     std::unique_ptr<Range[]> m_ranges;
 };
 
