@@ -3,7 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <new>
 
@@ -21,9 +23,19 @@ struct Header
     size_t rounded;
     size_t bytes;
     bool huge_pages;
+    // Reserved space (ReserveSpace), and how far into it pages may have been made.
+    bool reserved;
+    size_t touched;
 };
 
 std::atomic<size_t> s_live( 0 );
+
+// Reserved spaces given back, kept for the next reservation of about their size: a generation's output
+// then lands on the pages of the one before, which are neither unmapped after it nor made and zeroed
+// again for it (at 8 threads on a virtual machine that took a millisecond a generation, the other
+// threads waiting). Three: one for each array of a generation's output.
+std::mutex s_kept_lock;
+void* s_kept[3] = { nullptr, nullptr, nullptr };
 
 size_t PageSize()
 {
@@ -83,7 +95,7 @@ void* MappedStorage::Allocate( const size_t bytes, const bool huge_pages )
     const size_t rounded = Rounded( bytes );
     char* data = Reserve( rounded );
     Advise( data, rounded, huge_pages );
-    *HeaderOf( data ) = Header{ rounded, bytes, huge_pages };
+    *HeaderOf( data ) = Header{ rounded, bytes, huge_pages, false, 0 };
     s_live.fetch_add( bytes, std::memory_order_relaxed );
     return data;
 }
@@ -91,9 +103,22 @@ void* MappedStorage::Allocate( const size_t bytes, const bool huge_pages )
 void* MappedStorage::ReserveSpace( const size_t bytes )
 {
     const size_t rounded = Rounded( bytes );
+    {
+        std::lock_guard<std::mutex> guard( s_kept_lock );
+        for ( void*& kept : s_kept )
+        {
+            // Not one much larger: what it keeps would stay made past what this one takes.
+            if ( kept && HeaderOf( kept )->rounded >= rounded && HeaderOf( kept )->rounded / 2 <= rounded )
+            {
+                void* data = kept;
+                kept = nullptr;
+                return data;
+            }
+        }
+    }
     char* data = Reserve( rounded, MAP_NORESERVE );
     Advise( data, rounded, true );
-    *HeaderOf( data ) = Header{ rounded, 0, true };
+    *HeaderOf( data ) = Header{ rounded, 0, true, true, 0 };
     return data;
 }
 
@@ -103,6 +128,21 @@ void MappedStorage::SetUsedBytes( void* data, const size_t bytes )
     s_live.fetch_add( bytes, std::memory_order_relaxed );
     s_live.fetch_sub( header->bytes, std::memory_order_relaxed );
     header->bytes = bytes;
+    if ( bytes > header->touched ) header->touched = bytes;
+}
+
+void MappedStorage::ReleaseBeyond( void* data )
+{
+    Header* header = HeaderOf( data );
+    // From the first whole huge page past the bytes in use: a huge page cut in two would be split. Only
+    // a tail of some size: giving back pages waits for every processor's address cache.
+    const size_t from = ( header->bytes + HugePage - 1 ) / HugePage * HugePage;
+    const size_t least = std::max( header->bytes / 4, 8 * HugePage );
+    if ( header->touched > from && header->touched - from > least )
+    {
+        madvise( static_cast<char*>( data ) + from, header->touched - from, MADV_DONTNEED );
+        header->touched = from;
+    }
 }
 
 void* MappedStorage::Reallocate( void* data, const size_t bytes )
@@ -129,7 +169,7 @@ void* MappedStorage::Reallocate( void* data, const size_t bytes )
         data = moved;
         Advise( moved, rounded, old.huge_pages );
     }
-    *HeaderOf( data ) = Header{ rounded, bytes, old.huge_pages };
+    *HeaderOf( data ) = Header{ rounded, bytes, old.huge_pages, false, 0 };
     s_live.fetch_add( bytes, std::memory_order_relaxed );
     s_live.fetch_sub( old.bytes, std::memory_order_relaxed );
     return data;
@@ -138,10 +178,23 @@ void* MappedStorage::Reallocate( void* data, const size_t bytes )
 void MappedStorage::Free( void* data )
 {
     if ( !data ) return;
-    const Header* header = HeaderOf( data );
+    Header* header = HeaderOf( data );
     const size_t length = header->rounded + PageSize();
     s_live.fetch_sub( header->bytes, std::memory_order_relaxed );
-    munmap( HeaderOf( data ), length );
+    header->bytes = 0;
+    if ( header->reserved )
+    {
+        std::lock_guard<std::mutex> guard( s_kept_lock );
+        for ( void*& kept : s_kept )
+        {
+            if ( !kept )
+            {
+                kept = data;
+                return;
+            }
+        }
+    }
+    munmap( header, length );
 }
 
 size_t MappedStorage::LiveBytes()

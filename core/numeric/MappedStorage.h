@@ -26,11 +26,16 @@ public:
     static void* Reallocate( void* data, size_t bytes );
     // Address space for up to bytes, of which pages are made only where it is written: for storage whose
     // final length is known only once it is filled. It counts as no bytes until SetUsedBytes says how
-    // many are in use; Reallocate cuts it to its final length. Throws std::bad_alloc when the system
+    // many are in use. Throws std::bad_alloc when the system
     // gives no such space (as where every mapping must be backed in full).
     static void* ReserveSpace( size_t bytes );
     // The bytes of reserved storage in use now, for LiveBytes; the caller keeps it to one thread at a time.
+    // Reserved storage that is freed is kept for the next reservation of about its size, pages and all
+    // (not zeroed), up to one generation's output.
     static void SetUsedBytes( void* data, size_t bytes );
+    // Gives back the pages of reserved storage past the bytes in use where an earlier, larger use had
+    // made them; a tail of a quarter of the bytes in use (at least 16 MiB) is left as it is.
+    static void ReleaseBeyond( void* data );
     // Storage from Allocate or ReserveSpace; null does nothing.
     static void Free( void* data );
     // Bytes asked for by the storage alive now, for memory figures beside the heap's.

@@ -29,6 +29,7 @@ qiv::ValueArray<T> Cut( T*& data, const uint64_t n )
         return array;
     }
     qiv::MappedStorage::SetUsedBytes( taken, 3 * n * sizeof( T ) );
+    qiv::MappedStorage::ReleaseBeyond( taken );
     array.adoptMapped( taken, 3 * n );
     return array;
 }
