@@ -9,9 +9,9 @@ namespace glim
 {
 
 // Cells a thread takes at a time from a parallel loop over the cells with one shared counter (the
-// volumes' sum). Taking them one by one makes every thread meet at that counter once per cell, which shows at a million cells; chunks
-// of up to 1024 keep that cost small, while at least 16 chunks per thread still balance cells of
-// very different particle counts, and small volumes keep chunks of one.
+// volumes' sum). Taking them one by one makes every thread meet at that counter once per cell, which
+// shows at a million cells; chunks of up to 1024 keep that cost small, while at least 16 chunks per
+// thread still balance cells of very different particle counts, and small volumes keep chunks of one.
 inline int64_t CellChunk( const int64_t ncells, const int threads )
 {
     const int64_t most = 1024;

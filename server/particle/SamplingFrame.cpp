@@ -159,6 +159,7 @@ SamplingFrame::Status SamplingFrame::prepare( PointObject& output )
             {
                 std::lock_guard<SpinLock> guard( make_lock );
                 copy->copyDefinitionFrom( m_synthesizer );
+                copy->ownTables();
             }
             try
             {

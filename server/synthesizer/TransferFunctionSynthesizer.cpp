@@ -139,6 +139,22 @@ void TransferFunctionSynthesizer::copyDefinitionFrom( const TransferFunctionSynt
     m_density_scale = source.m_density_scale;
 }
 
+void TransferFunctionSynthesizer::ownTables()
+{
+    for ( auto* map : { &m_transfer_function_map_color, &m_transfer_function_map_opacity } )
+    {
+        for ( auto& entry : *map )
+        {
+            qiv::ColorMap& color = entry.second.colorMap();
+            const qiv::ValueArray<unsigned char> colors = color.table();
+            color.setTable( qiv::ValueArray<unsigned char>( colors.data(), colors.size() ) );
+            qiv::OpacityMap& opacity = entry.second.opacityMap();
+            const qiv::ValueArray<float> opacities = opacity.table();
+            opacity.setTable( qiv::ValueArray<float>( opacities.data(), opacities.size() ) );
+        }
+    }
+}
+
 void TransferFunctionSynthesizer::setTransferFunctionMapColor( const TransferFunctionMap& map )
 {
     this->invalidate();

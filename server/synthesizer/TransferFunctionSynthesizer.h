@@ -65,6 +65,9 @@ public:
     // The maps share the source's tables through plain counts: callers that copy on several threads
     // take this part one at a time, then initialize each copy at once.
     void copyDefinitionFrom( const TransferFunctionSynthesizer& source );
+    // Gives the maps tables of their own in place of shared ones, under the same rule. Every evaluation
+    // reads them: a copy on each thread then reads its own, not lines beside what another thread writes.
+    void ownTables();
 
     // Each inserts every entry, replacing one of the same key; other entries stay.
     void setTransferFunctionMapColor( const TransferFunctionMap& map );
