@@ -176,12 +176,18 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
     }
     if ( status != SamplingFrame::Ready ) return;
 
-    const CropRegion& crop = m_crop_region;
+    // Copied into each thread's loops with the loop bodies: read at every cell, from the thread's own stack.
+    const CropRegion crop = m_crop_region;
     const float particle_density = m_particle_density;
     const bool batch = m_batch_mode;
     const uint64_t nnodes = UnstructuredVolumeObject::NumberOfCellNodes( volume.cellType() );
-    // The largest cell density of the volume; only grows, complete once the first pass is over.
-    std::atomic<float> max_density( 0.0f );
+    // The largest cell density of the volume; only grows, complete once the first pass is over. Every
+    // thread reads it at every cell: on a line of its own.
+    struct alignas( 64 ) Bound
+    {
+        std::atomic<float> value{ 0.0f };
+    } bound_of_volume;
+    std::atomic<float>& max_density = bound_of_volume.value;
 
     const auto cell_density = []( TransferFunctionSynthesizer& s, SamplingFrame::Cell& a, const uint32_t c,
                                   const qiv::Vector3<float>& p0 ) {
@@ -200,7 +206,7 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
         }
     };
 
-    const auto second_pass = [&]( SamplingFrame::Slot& slot, const uint32_t c ) {
+    const auto second_pass = [&, crop, particle_density, batch, nnodes]( SamplingFrame::Slot& slot, const uint32_t c ) {
         SamplingFrame::Cell& a = *slot.cell;
         SamplingFrame::Cell& b = *slot.opacity_cell;
         TransferFunctionSynthesizer& s = *slot.synthesizer;

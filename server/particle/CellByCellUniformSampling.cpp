@@ -147,9 +147,10 @@ void CellByCellUniformSampling::generate_particles<float>( const UnstructuredVol
     }
     if ( status != SamplingFrame::Ready ) return;
 
-    const CropRegion& crop = m_crop_region;
+    // Copied into each thread's loop with the loop body: read at every cell, from the thread's own stack.
+    const CropRegion crop = m_crop_region;
     const float particle_density = m_particle_density;
-    frame.run( [&]( SamplingFrame::Slot& slot, const uint32_t c ) {
+    frame.run( [&, crop, particle_density]( SamplingFrame::Slot& slot, const uint32_t c ) {
         SamplingFrame::Cell& a = *slot.cell;
         SamplingFrame::Cell& b = *slot.opacity_cell;
         TransferFunctionSynthesizer& s = *slot.synthesizer;

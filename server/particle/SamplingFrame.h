@@ -196,6 +196,8 @@ void SamplingFrame::run( PerCell per_cell )
         const size_t t = this->slotIndex();
         Slot& slot = *m_slots[t];
         const CellRandomStream::Scope cell_stream( CellStream() );
+        // The body's own copy: what it holds is read at every cell, here from this thread's stack.
+        PerCell body( per_cell );
         uint32_t first = 0, last = ncells;
 #ifdef _OPENMP
         while ( schedule.next( static_cast<int>( t ), &first, &last ) )
@@ -207,7 +209,7 @@ void SamplingFrame::run( PerCell per_cell )
                 // Nothing may leave a parallel loop: every failure is kept for after it.
                 try
                 {
-                    per_cell( slot, c );
+                    body( slot, c );
                 }
                 catch ( const TransferFunctionSynthesizer::NumericException& e )
                 {
@@ -259,20 +261,22 @@ void SamplingFrame::runTwoPasses( FirstPass first_pass, SecondPass second_pass )
         const size_t t = this->slotIndex();
         Slot& slot = *m_slots[t];
         const CellRandomStream::Scope cell_stream( CellStream() );
+        FirstPass first_body( first_pass );
+        SecondPass second_body( second_pass );
         bool stopped = false;
         uint32_t first = 0, last = ncells;
 #ifdef _OPENMP
         while ( first_schedule.next( static_cast<int>( t ), &first, &last ) )
 #endif
         {
-            for ( uint32_t c = first; c < last && !stopped; ++c ) stopped = !this->attempt( first_pass, slot, c );
+            for ( uint32_t c = first; c < last && !stopped; ++c ) stopped = !this->attempt( first_body, slot, c );
         }
 #ifdef _OPENMP
 #pragma omp barrier
         while ( second_schedule.next( static_cast<int>( t ), &first, &last ) )
 #endif
         {
-            for ( uint32_t c = first; c < last && !stopped; ++c ) stopped = !this->attempt( second_pass, slot, c );
+            for ( uint32_t c = first; c < last && !stopped; ++c ) stopped = !this->attempt( second_body, slot, c );
         }
         this->mergeThread( static_cast<int>( t ) );
     }
