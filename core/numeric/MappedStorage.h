@@ -38,6 +38,13 @@ public:
     static void ReleaseBeyond( void* data );
     // Storage from Allocate or ReserveSpace; null does nothing.
     static void Free( void* data );
+    // Frees the storage data points to and leaves it null.
+    template <typename T>
+    static void FreeAndClear( T*& data )
+    {
+        Free( data );
+        data = nullptr;
+    }
     // Bytes asked for by the storage alive now, for memory figures beside the heap's.
     static size_t LiveBytes();
 };

@@ -121,12 +121,9 @@ void ParticleArena::output( PointObject& points )
 
 void ParticleArena::release()
 {
-    qiv::MappedStorage::Free( m_coords );
-    qiv::MappedStorage::Free( m_colors );
-    qiv::MappedStorage::Free( m_normals );
-    m_coords = nullptr;
-    m_colors = nullptr;
-    m_normals = nullptr;
+    qiv::MappedStorage::FreeAndClear( m_coords );
+    qiv::MappedStorage::FreeAndClear( m_colors );
+    qiv::MappedStorage::FreeAndClear( m_normals );
     m_counts.clear();
     m_most_blocks = 0;
 }

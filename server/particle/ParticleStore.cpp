@@ -71,8 +71,7 @@ template <typename T>
 void ParticleStore::move( T* out, T*& component )
 {
     if ( m_size > 0 && component ) std::memcpy( out, component, 3 * m_size * sizeof( T ) );
-    qiv::MappedStorage::Free( component );
-    component = nullptr;
+    qiv::MappedStorage::FreeAndClear( component );
     this->emptyOnceMoved();
 }
 
@@ -141,12 +140,9 @@ void ParticleStore::finishIn( ParticleArena& arena )
 
 void ParticleStore::release()
 {
-    qiv::MappedStorage::Free( m_coords );
-    qiv::MappedStorage::Free( m_colors );
-    qiv::MappedStorage::Free( m_normals );
-    m_coords = nullptr;
-    m_colors = nullptr;
-    m_normals = nullptr;
+    qiv::MappedStorage::FreeAndClear( m_coords );
+    qiv::MappedStorage::FreeAndClear( m_colors );
+    qiv::MappedStorage::FreeAndClear( m_normals );
     m_size = 0;
     m_capacity = 0;
 }

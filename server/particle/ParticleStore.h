@@ -57,13 +57,7 @@ public:
         if ( m_arena )
         {
             if ( m_fill == ParticleArena::BlockParticles ) this->nextBlock();
-            const uint64_t i = 3 * m_fill;
-            for ( int k = 0; k < 3; ++k )
-            {
-                m_block_coords[i + k] = position[k];
-                m_block_colors[i + k] = rgb[k];
-                m_block_normals[i + k] = normal[k];
-            }
+            Put( m_block_coords, m_block_colors, m_block_normals, m_fill, position, rgb, normal );
             ++m_fill;
             ++m_size;
             return;
@@ -74,13 +68,7 @@ public:
             return;
         }
         if ( m_size == m_capacity ) this->grow( 1 );
-        const uint64_t i = 3 * m_size;
-        for ( int k = 0; k < 3; ++k )
-        {
-            m_coords[i + k] = position[k];
-            m_colors[i + k] = rgb[k];
-            m_normals[i + k] = normal[k];
-        }
+        Put( m_coords, m_colors, m_normals, m_size, position, rgb, normal );
         ++m_size;
     }
 
@@ -100,6 +88,18 @@ public:
     void finishIn( ParticleArena& arena );
 
 private:
+    // Particle at of the three component arrays.
+    static void Put( float* coords, unsigned char* colors, float* normals, const uint64_t at, const float* position,
+                     const unsigned char* rgb, const float* normal )
+    {
+        const uint64_t i = 3 * at;
+        for ( int k = 0; k < 3; ++k )
+        {
+            coords[i + k] = position[k];
+            colors[i + k] = rgb[k];
+            normals[i + k] = normal[k];
+        }
+    }
     void claimMore( uint64_t n );
     void nextBlock();
 
