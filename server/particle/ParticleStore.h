@@ -47,7 +47,11 @@ public:
     // Room for n more, made now: a count that cannot be held fails here, at once.
     void reserveMore( uint64_t n )
     {
-        if ( m_arena ) this->claimMore( n );
+        if ( m_arena )
+        {
+            // Most cells fit in the block being filled: no call for them.
+            if ( n > ParticleArena::BlockParticles - m_fill ) this->claimMore( n );
+        }
         else if ( m_share ) m_blocks.reserveMore( n );
         else if ( n > m_capacity - m_size ) this->grow( n );
     }

@@ -106,6 +106,18 @@ struct ThreadStream
     ThreadStream(): state( NewStream() ) {}
     Xorshift128 state;
 };
+
+Xorshift128& OwnStream()
+{
+    static thread_local ThreadStream stream;
+    return stream.state;
+}
+
+bool OnOwnStream() { return s_thread_streams.load( std::memory_order_relaxed ) && omp_in_parallel(); }
+
+// The stream a StreamScope installed on this thread; constant-initialised, so a draw reads it without
+// an initialisation check or a call into the OpenMP runtime.
+thread_local Xorshift128* t_installed = nullptr;
 #endif
 
 } // namespace
@@ -120,20 +132,34 @@ Xorshift128 SamplerRandom::JumpPowerOfTwo( const Xorshift128& state, const unsig
 uint32_t SamplerRandom::next()
 {
 #ifdef _OPENMP
-    if ( s_thread_streams.load( std::memory_order_relaxed ) && omp_in_parallel() )
-    {
-        static thread_local ThreadStream stream;
-        return stream.state.next();
-    }
+    if ( Xorshift128* installed = t_installed ) return installed->next();
+    if ( OnOwnStream() ) return OwnStream().next();
     std::lock_guard<std::mutex> guard( s_lock );
 #endif
     return s_state.next();
 }
 
+SamplerRandom::StreamScope::StreamScope()
+{
+#ifdef _OPENMP
+    m_previous = t_installed;
+    if ( OnOwnStream() ) t_installed = &OwnStream();
+#else
+    m_previous = nullptr;
+#endif
+}
+
+SamplerRandom::StreamScope::~StreamScope()
+{
+#ifdef _OPENMP
+    t_installed = m_previous;
+#endif
+}
+
 Xorshift128* SamplerRandom::CellStream()
 {
 #ifdef _OPENMP
-    if ( s_thread_streams.load( std::memory_order_relaxed ) && omp_in_parallel() )
+    if ( OnOwnStream() )
     {
         static thread_local ThreadStream stream;
         return &stream.state;

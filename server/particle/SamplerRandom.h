@@ -46,6 +46,22 @@ public:
     // generators. Lives as long as the thread.
     static Xorshift128* CellStream();
 
+    // While one lives on a thread, that thread's draws come from its own stream (as they would inside a
+    // parallel region with thread streams on), found once for a whole loop instead of at every draw.
+    // Installs nothing where the draws would take the shared sequence: outside parallel regions, with
+    // thread streams off, and always in the serial build.
+    class StreamScope
+    {
+    public:
+        StreamScope();
+        ~StreamScope();
+        StreamScope( const StreamScope& ) = delete;
+        StreamScope& operator=( const StreamScope& ) = delete;
+
+    private:
+        Xorshift128* m_previous;
+    };
+
     // The state 2^exponent steps further along, computed with the generator's linear map.
     static Xorshift128 JumpPowerOfTwo( const Xorshift128& state, unsigned exponent );
 };

@@ -196,6 +196,7 @@ void SamplingFrame::run( PerCell per_cell )
         const size_t t = this->slotIndex();
         Slot& slot = *m_slots[t];
         const CellRandomStream::Scope cell_stream( CellStream() );
+        const SamplerRandom::StreamScope sampler_stream;
         // The body's own copy: what it holds is read at every cell, here from this thread's stack.
         PerCell body( per_cell );
         uint32_t first = 0, last = ncells;
@@ -261,6 +262,7 @@ void SamplingFrame::runTwoPasses( FirstPass first_pass, SecondPass second_pass )
         const size_t t = this->slotIndex();
         Slot& slot = *m_slots[t];
         const CellRandomStream::Scope cell_stream( CellStream() );
+        const SamplerRandom::StreamScope sampler_stream;
         FirstPass first_body( first_pass );
         SecondPass second_body( second_pass );
         bool stopped = false;
