@@ -144,6 +144,34 @@ TEST( ThreadStreams, CellAndSamplerStreamsOfThreadsNeverOverlap )
     any = SamplerRandom::CellStream() != nullptr;
     EXPECT_FALSE( any );
 }
+
+// A loop's stream scope changes where a draw is found, not where it comes from: inside a parallel
+// region the threads keep off the shared sequence; outside one, and with thread streams off, every draw
+// still takes it, in order.
+TEST( ThreadStreams, StreamScopeTakesTheSharedSequenceWhereDrawsWould )
+{
+    const auto shared_moves = []( const int threads ) {
+        const Xorshift128 before = SamplerRandom::State();
+#pragma omp parallel num_threads( threads )
+        {
+            const SamplerRandom::StreamScope scope;
+            for ( int i = 0; i < 8; ++i ) SamplerRandom::next();
+        }
+        Xorshift128 a = before;
+        Xorshift128 b = SamplerRandom::State();
+        return a.next() != b.next() || a.next() != b.next();
+    };
+    EXPECT_FALSE( shared_moves( 4 ) );
+    {
+        particle_test::SharedGenerators pinned;
+        EXPECT_TRUE( shared_moves( 4 ) );
+    }
+
+    // One thread is no parallel region: the published sequence, draw by draw.
+    Xorshift128 expected = SamplerRandom::State();
+    const SamplerRandom::StreamScope scope;
+    for ( int i = 0; i < 8; ++i ) EXPECT_EQ( expected.next(), SamplerRandom::next() ) << i;
+}
 #else
 TEST( ThreadStreams, SerialBuildHasNoCellStreams )
 {
