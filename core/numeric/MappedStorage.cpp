@@ -51,10 +51,15 @@ Header* HeaderOf( void* data )
     return reinterpret_cast<Header*>( static_cast<char*>( data ) - PageSize() );
 }
 
-size_t Rounded( const size_t bytes )
+// Whole pages; with huge pages and at least one of them, whole huge pages. A mapping that ends inside a
+// huge page's range gets small pages there, and one that grows by a quarter at a time would get them in
+// every range it grows into, before it covers that range: a growing array of 20 MiB then took five
+// thousand page faults, each slower than zeroing its page on a virtual machine.
+size_t Rounded( const size_t bytes, const bool huge_pages )
 {
     const size_t page = PageSize();
-    if ( bytes == 0 || bytes > SIZE_MAX - HugePage - 2 * page ) throw std::bad_alloc();
+    if ( bytes == 0 || bytes > SIZE_MAX - 3 * HugePage - 2 * page ) throw std::bad_alloc();
+    if ( huge_pages && bytes >= HugePage ) return ( bytes + HugePage - 1 ) / HugePage * HugePage;
     return ( bytes + page - 1 ) / page * page;
 }
 
@@ -92,7 +97,7 @@ void Advise( char* data, const size_t rounded, const bool huge_pages )
 
 void* MappedStorage::Allocate( const size_t bytes, const bool huge_pages )
 {
-    const size_t rounded = Rounded( bytes );
+    const size_t rounded = Rounded( bytes, huge_pages );
     char* data = Reserve( rounded );
     Advise( data, rounded, huge_pages );
     *HeaderOf( data ) = Header{ rounded, bytes, huge_pages, false, 0 };
@@ -102,7 +107,7 @@ void* MappedStorage::Allocate( const size_t bytes, const bool huge_pages )
 
 void* MappedStorage::ReserveSpace( const size_t bytes )
 {
-    const size_t rounded = Rounded( bytes );
+    const size_t rounded = Rounded( bytes, true );
     {
         std::lock_guard<std::mutex> guard( s_kept_lock );
         for ( void*& kept : s_kept )
@@ -149,7 +154,7 @@ void* MappedStorage::Reallocate( void* data, const size_t bytes )
 {
     if ( !data ) return Allocate( bytes );
     const Header old = *HeaderOf( data );
-    const size_t rounded = Rounded( bytes );
+    const size_t rounded = Rounded( bytes, old.huge_pages );
     if ( rounded <= old.rounded )
     {
         // Shrinks in place: the pages past the new end are given back.
