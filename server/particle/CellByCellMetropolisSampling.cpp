@@ -203,7 +203,9 @@ void CellByCellMetropolisSampling::generate_particles<float>( const Unstructured
     // Copied into each thread's loop with the loop body: read at every cell, from the thread's own stack.
     const CropRegion crop = m_crop_region;
     const float particle_density = m_particle_density;
-    frame.run( [&, crop, particle_density]( SamplingFrame::Slot& slot, const uint32_t c ) {
+    // The colour of an accepted trial then reads the point its opacity stored.
+    const bool of_point = frame.opacityDependsOnlyOnPoint();
+    frame.run( [&, crop, particle_density, of_point]( SamplingFrame::Slot& slot, const uint32_t c ) {
         SamplingFrame::Cell& a = *slot.cell;
         SamplingFrame::Cell& b = *slot.opacity_cell;
         TransferFunctionSynthesizer& s = *slot.synthesizer;
@@ -252,7 +254,8 @@ void CellByCellMetropolisSampling::generate_particles<float>( const Unstructured
                 current = trial;
                 current_local = a.localPoint();
                 rho_cur = rho_t;
-                s.colorAtPoint( emitted.color, a, c, trial );
+                if ( of_point ) s.colorAtStoredPoint( emitted.color );
+                else s.colorAtPoint( emitted.color, a, c, trial );
                 emitted.position[0] = trial.x();
                 emitted.position[1] = trial.y();
                 emitted.position[2] = trial.z();

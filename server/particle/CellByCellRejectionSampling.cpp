@@ -206,7 +206,10 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
         }
     };
 
-    const auto second_pass = [&, crop, particle_density, batch, nnodes]( SamplingFrame::Slot& slot, const uint32_t c ) {
+    // The colours then read the point their opacity stored.
+    const bool of_point = frame.opacityDependsOnlyOnPoint();
+    const auto second_pass = [&, crop, particle_density, batch, nnodes, of_point]( SamplingFrame::Slot& slot,
+                                                                                const uint32_t c ) {
         SamplingFrame::Cell& a = *slot.cell;
         SamplingFrame::Cell& b = *slot.opacity_cell;
         TransferFunctionSynthesizer& s = *slot.synthesizer;
@@ -224,12 +227,13 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
             // Only for the variables' ranges and current values.
             frame.accumulateNodeRanges( slot, c, nnodes );
             alpha_with_range = s.cellOpacityWithRange( a, c, p0 );
-            s.cellColorWithRange( rgb, a, c, p0 );
+            if ( of_point ) s.cellColorWithRangeAtStoredPoint( rgb );
+            else s.cellColorWithRange( rgb, a, c, p0 );
             frame.recordHistogramInputs( slot );
         }
         // An opacity of the point alone is the one just evaluated; what evaluating it again would leave
         // in the variables, the node opacities overwrite.
-        const float rho = !batch && frame.opacityDependsOnlyOnPoint()
+        const float rho = !batch && of_point
                               ? CellByCellParticleGenerator::Density( alpha_with_range, s.densityScale(),
                                                                       s.maxOpacity(), s.maxDensity() )
                               : cell_density( s, a, c, p0 );
@@ -266,7 +270,8 @@ void CellByCellRejectionSampling::generate_particles<float>( const UnstructuredV
                 return;
             }
             rejected = 0;
-            s.colorAtPoint( rgb, a, c, p );
+            if ( of_point ) s.colorAtStoredPoint( rgb );
+            else s.colorAtPoint( rgb, a, c, p );
             float position[3] = { p.x(), p.y(), p.z() };
             if ( slot.expressions.isActive() ) slot.expressions.apply( a, c, position, SourceName, ExpressionLines );
             b.setLocalPoint( a.localPoint() );

@@ -740,6 +740,20 @@ unsigned char* TransferFunctionSynthesizer::colorAtPoint( unsigned char* rgb, Ce
     return rgb;
 }
 
+unsigned char* TransferFunctionSynthesizer::cellColorWithRangeAtStoredPoint( unsigned char* rgb )
+{
+    this->plan();
+    this->evaluateColor<true>( rgb, 1039, 1077 );
+    return rgb;
+}
+
+unsigned char* TransferFunctionSynthesizer::colorAtStoredPoint( unsigned char* rgb )
+{
+    this->plan();
+    this->evaluateColor<false>( rgb, 1127, 1165 );
+    return rgb;
+}
+
 void TransferFunctionSynthesizer::recordRanges( std::vector<TransferFunctionSlot>& slots )
 {
     for ( TransferFunctionSlot& s : slots )

@@ -155,6 +155,11 @@ public:
     unsigned char* cellColorWithRange( unsigned char* rgb, Cell& cell, uint32_t index,
                                        const qiv::Vector3<float>& point );
     unsigned char* colorAtPoint( unsigned char* rgb, Cell& cell, uint32_t index, const qiv::Vector3<float>& point );
+    // cellColorWithRange and colorAtPoint at the point and cell of the opacity just evaluated with the
+    // same kind of component values (cellOpacityWithRange, opacityAtPoint), without storing them again:
+    // only for a definition whose opacityDependsOnlyOnPoint, where an opacity writes none of them.
+    unsigned char* cellColorWithRangeAtStoredPoint( unsigned char* rgb );
+    unsigned char* colorAtStoredPoint( unsigned char* rgb );
     void accumulateNodeRanges( Cell& cell, uint32_t index, uint64_t nnodes );
     // The same, passing over nodes (ids: the cell's node ids) whose values are recorded already; only for
     // a definition whose nodeRangesDependOnlyOnPoint. The last node is always evaluated, so the variables
