@@ -308,7 +308,13 @@ protected:
             lt = lt + detail::CellValue<T>::Product( dt[i], m_scalars[i] );
             lu = lu + detail::CellValue<T>::Product( du[i], m_scalars[i] );
         }
-        qiv::Matrix33<float> j = this->jacobianOver( n );
+        return GradientFrom( this->jacobianOver( n ), ls, lt, lu );
+    }
+
+    // The global gradient from the Jacobian and the value's derivatives by the local coordinates; zero
+    // for a cell too flat to invert.
+    static qiv::Vector3<float> GradientFrom( qiv::Matrix33<float> j, const float ls, const float lt, const float lu )
+    {
         float det = 0.0f;
         j.invert( &det );
         if ( std::fabs( static_cast<double>( det ) ) < 1.0e-6 ) return qiv::Vector3<float>( 0.0f, 0.0f, 0.0f );

@@ -49,9 +49,8 @@ public:
     void updateDifferentialFunctions( const qiv::Vector3<float>& local ) override
     {
         (void)local;
-        static const float table[12] = { 1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f };
         float* d = this->m_differential_functions;
-        for ( int i = 0; i < 12; ++i ) d[i] = table[i];
+        for ( int i = 0; i < 12; ++i ) d[i] = Derivatives[i];
     }
 
     // The derivatives were written at construction and never change: only the point and the weights.
@@ -76,7 +75,7 @@ public:
     {
         if ( m_gradient_generation != this->valuesGeneration() )
         {
-            m_gradient = this->gradientOver( std::integral_constant<uint64_t, NumberOfNodes>() );
+            m_gradient = this->gradientOfConstantDerivatives();
             m_gradient_generation = this->valuesGeneration();
         }
         return m_gradient;
@@ -141,6 +140,35 @@ public:
     }
 
 private:
+    // By s, by t, by u, of nodes 0 to 3.
+    static constexpr float Derivatives[12] = { 1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f, 1.0f, -1.0f };
+
+    // The general gradient's sums, in its order, with the constant derivatives put in: the products by 1
+    // and -1, which are exact, fold away, and those by 0 stay (0 times an infinite value is a NaN, and
+    // the zero's sign can decide that of a zero sum), so the result is the general one bit for bit.
+    qiv::Vector3<float> gradientOfConstantDerivatives() const
+    {
+        const T* s = this->m_scalars;
+        const float* v = this->m_vertices_vec;
+        const auto sum = [&]( const int r, const auto& term ) {
+            const float* d = Derivatives + 4 * r;
+            return ( ( ( 0.0f + term( d[0], 0 ) ) + term( d[1], 1 ) ) + term( d[2], 2 ) ) + term( d[3], 3 );
+        };
+        const auto value = [&]( const float d, const int i ) { return detail::CellValue<T>::Product( d, s[i] ); };
+        qiv::Matrix33<float> j;
+        // Unrolled, so that every derivative is a constant where it is used.
+#pragma GCC unroll 3
+        for ( int r = 0; r < 3; ++r )
+        {
+#pragma GCC unroll 3
+            for ( int c = 0; c < 3; ++c )
+            {
+                j( r, c ) = sum( r, [&]( const float d, const int i ) { return d * v[3 * i + c]; } );
+            }
+        }
+        return Base::GradientFrom( j, sum( 0, value ), sum( 1, value ), sum( 2, value ) );
+    }
+
     qiv::Vector3<float> map( const qiv::Vector3<float>& p ) const
     {
         // Each coordinate in registers: an array returned as a vector is read back with a wide load that

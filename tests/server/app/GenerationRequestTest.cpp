@@ -348,7 +348,10 @@ TEST_F( GenerationRequestTest, AFailedSubvolumeCostsOnlyItsParticlesAndTheNextRe
         EXPECT_GT( g.subvolumes[2].particleCount, 0 );
         ExpectFailure( g.last );
         EXPECT_EQ( 0, g.last.histogramFlag );
-        if ( c.remove ) EXPECT_NE( std::string::npos, m_server->out().find( "Error. read failed:" + broken ) );
+        if ( c.remove )
+        {
+            EXPECT_NE( std::string::npos, m_server->out().find( "Error. read failed:" + broken ) );
+        }
         EXPECT_NE( std::string::npos, m_server->out().find( "!!!!!!!!!!!! Send serverStatus = 1 " ) );
 
         // Mended, the next request sees every subvolume and success again.

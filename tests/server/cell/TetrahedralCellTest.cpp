@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -267,3 +268,54 @@ TEST( TetrahedralCellTest, KeptGradientFollowsBindsAndReplacedValues )
     cell.bind( 0 );
     EXPECT_EQ( first, expect_fresh() );
 }
+
+// The gradient with the constant derivatives put in leaves out only exact products: signed zeros,
+// infinite and huge values come out as from the general sums, bit for bit (NaN as NaN).
+template <typename T>
+void ExpectGeneralGradient( const std::vector<float>& coords, const std::vector<T>& values )
+{
+    glim::UnstructuredVolumeObject v;
+    MakeVolume<T>( v, glim::VolumeObjectBase::Tetrahedra, coords, { 0, 1, 2, 3 }, values );
+    glim::TetrahedralCell<T> cell( &v );
+    cell.bind( 0 );
+    const Vector3<float> kept = cell.gradient();
+    const Vector3<float> general = cell.glim::template CellBase<T>::gradient();
+    for ( int k = 0; k < 3; ++k )
+    {
+        if ( std::isnan( general[k] ) ) EXPECT_TRUE( std::isnan( kept[k] ) ) << k;
+        else EXPECT_EQ( Bits( general[k] ), Bits( kept[k] ) ) << k << ": " << general[k] << " " << kept[k];
+    }
+}
+
+TEST( TetrahedralCellTest, GradientIsTheGeneralOneBitForBit )
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> unit = { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 };
+    const std::vector<float> skew = { 3.5f, -0.25f, 1, -0.0f, 2, 0.5f, 0.125f, 0, -1.75f, -0.0f, -0.0f, 0 };
+    const std::vector<std::vector<float>> values = {
+        { 1, 2, 3, 0 },       { -0.0f, -0.0f, -0.0f, -0.0f }, { -0.0f, -0.0f, -0.0f, 0 }, { 0, -0.0f, 0, -0.0f },
+        { -0.0f, 0, -0.0f, 0 },
+        { 5, 5, 5, 5 },       { inf, 1, 2, 3 },               { 1, -inf, 2, 3 },       { 1, 2, 3, inf },
+        { nan, 1, 2, 3 },     { 3e38f, -3e38f, 3e38f, -3e38f }, { 1e-45f, -1e-45f, 0, -0.0f },
+    };
+    for ( const auto& c : { unit, skew } )
+    {
+        for ( const auto& s : values )
+        {
+            SCOPED_TRACE( s[0] );
+            ExpectGeneralGradient<float>( c, s );
+            ExpectGeneralGradient<double>( c, std::vector<double>( s.begin(), s.end() ) );
+        }
+        ExpectGeneralGradient<double>( c, { 1e300, -1e300, 0, 1 } );
+        ExpectGeneralGradient<char>( c, { -3, 0, 127, -128 } );
+        ExpectGeneralGradient<unsigned short>( c, { 0, 65535, 7, 0 } );
+    }
+    // Non-finite coordinates: the zero products of the general sums make NaNs of them too.
+    std::vector<float> far = unit;
+    far[1] = inf;
+    ExpectGeneralGradient<float>( far, { 1, 2, 3, 4 } );
+    far[1] = nan;
+    ExpectGeneralGradient<float>( far, { 1, 2, 3, 4 } );
+}
+
