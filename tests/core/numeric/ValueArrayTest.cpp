@@ -1,3 +1,9 @@
+// At -O3 GCC follows the self-assignment test's shared counts into a delete that the counts rule out
+// and warns of a use after it; the sanitizer run of the same test shows there is none.
+#if defined( __GNUC__ ) && !defined( __clang__ ) && __GNUC__ >= 12
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
+
 #include "core/numeric/AnyValueArray.h"
 #include "core/numeric/ValueArray.h"
 

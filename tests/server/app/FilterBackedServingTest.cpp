@@ -216,7 +216,7 @@ TEST( FilterBackedServing, RawDataServeTheDescriptionAndParticlesOfTheSameMeshIn
 {
     const Served split = Serve( "filter_backed_split", "" );
     ASSERT_EQ( 4u, split.particles.size() );
-    for ( const std::string& filter : { "ucd/tets.param", "ucd/tets.gvl" } )
+    for ( const std::string filter : { "ucd/tets.param", "ucd/tets.gvl" } )
     {
         SCOPED_TRACE( filter );
         const Served raw = Serve( "filter_backed_raw", filter );
@@ -286,7 +286,10 @@ TEST( FilterBackedServing, BatchOutputFromRawDataIsThatOfTheSplitFiles )
         SCOPED_TRACE( set.first );
         ASSERT_EQ( 1u, sets[1].count( set.first ) );
         EXPECT_TRUE( set.second == sets[1][set.first] );
-        if ( set.first.find( "_coords.dat" ) != std::string::npos ) EXPECT_GT( set.second.size(), 1000u );
+        if ( set.first.find( "_coords.dat" ) != std::string::npos )
+        {
+            EXPECT_GT( set.second.size(), 1000u );
+        }
     }
 }
 
