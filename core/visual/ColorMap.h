@@ -58,8 +58,22 @@ public:
     RGBColor at( float x ) const;
     // The same three bytes, written to rgb[0], rgb[1], rgb[2].
     void at( float x, unsigned char* rgb ) const;
+    // Byte c (0 red, 1 green, 2 blue) of at( x ), computed alone.
+    unsigned char channelAt( float x, int c ) const;
 
 private:
+    // Where x falls: an entry taken as it is (copy), or the entries k and k + 1 and the position t
+    // between them; false for an empty table.
+    struct Position
+    {
+        const unsigned char* copy;
+        const unsigned char* pa;
+        uint64_t k;
+        float t;
+    };
+    bool locate( float x, Position& p ) const;
+    static unsigned char Channel( const Position& p, int c );
+
     uint64_t m_resolution;
     float m_min_value;
     float m_max_value;
@@ -88,48 +102,65 @@ inline RGBColor ColorMap::at( float x ) const
 }
 
 // Inline: on the inner loop of particle generation. Reads only entries the table holds; a value
-// that is not a number gives entry 0; an empty table gives black. The bytes go straight to memory:
-// a colour returned packed in a register is spilled byte by byte and read back wider, which the
-// processor cannot forward.
-inline void ColorMap::at( float x, unsigned char* rgb ) const
+// that is not a number gives entry 0; an empty table gives black.
+inline bool ColorMap::locate( const float x, Position& p ) const
 {
-    const auto copy = [rgb]( const unsigned char* p ) {
-        rgb[0] = p[0];
-        rgb[1] = p[1];
-        rgb[2] = p[2];
-    };
     const uint64_t entries = m_table.size() / 3;
     const uint64_t n = m_resolution < entries ? m_resolution : entries;
-    if ( n == 0 )
-    {
-        rgb[0] = rgb[1] = rgb[2] = 0;
-        return;
-    }
+    if ( n == 0 ) return false;
     const unsigned char* e = m_table.data();
-    if ( !( x > m_min_value ) ) return copy( e );
-    if ( x >= m_max_value ) return copy( e + 3 * ( n - 1 ) );
-    if ( n == 1 ) return copy( e );
+    p = Position{ e, e, 0, 0.0f };
+    if ( !( x > m_min_value ) ) return true;
+    if ( x >= m_max_value )
+    {
+        p.copy = e + 3 * ( n - 1 );
+        return true;
+    }
+    if ( n == 1 ) return true;
 
     // Counts and products stay far below 2^63, where the signed conversions (one instruction) round
     // as the unsigned ones would.
     const float last = static_cast<float>( static_cast<int64_t>( n - 1 ) );
     const float t = ( ( x - m_min_value ) / ( m_max_value - m_min_value ) ) * last;
-    if ( !( t >= 0.0f ) ) return copy( e );
+    if ( !( t >= 0.0f ) ) return true;
     uint64_t k = t < last ? static_cast<uint64_t>( static_cast<int64_t>( t ) ) : n - 1;
     if ( k > n - 2 ) k = n - 2;
+    p.copy = nullptr;
+    p.pa = e + 3 * k;
+    p.k = k;
+    p.t = t;
+    return true;
+}
 
-    const unsigned char* pa = e + 3 * k;
-    const unsigned char* pb = pa + 3;
-#pragma GCC unroll 3
-    for ( int i = 0; i < 3; ++i )
+inline unsigned char ColorMap::Channel( const Position& p, const int c )
+{
+    if ( p.copy ) return p.copy[c];
+    const uint64_t a = p.pa[c];
+    const uint64_t b = p.pa[3 + c];
+    const float d = static_cast<float>( static_cast<int>( b ) - static_cast<int>( a ) );
+    const float v = d * p.t + static_cast<float>( static_cast<int64_t>( a * ( p.k + 1 ) ) ) -
+                    static_cast<float>( static_cast<int64_t>( b * p.k ) );
+    return detail::TruncateToByte( v );
+}
+
+// The bytes go straight to memory: a colour returned packed in a register is spilled byte by byte and
+// read back wider, which the processor cannot forward.
+inline void ColorMap::at( float x, unsigned char* rgb ) const
+{
+    Position p;
+    if ( !this->locate( x, p ) )
     {
-        const uint64_t a = pa[i];
-        const uint64_t b = pb[i];
-        const float d = static_cast<float>( static_cast<int>( pb[i] ) - static_cast<int>( pa[i] ) );
-        const float v = d * t + static_cast<float>( static_cast<int64_t>( a * ( k + 1 ) ) ) -
-                        static_cast<float>( static_cast<int64_t>( b * k ) );
-        rgb[i] = detail::TruncateToByte( v );
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        return;
     }
+#pragma GCC unroll 3
+    for ( int i = 0; i < 3; ++i ) rgb[i] = Channel( p, i );
+}
+
+inline unsigned char ColorMap::channelAt( const float x, const int c ) const
+{
+    Position p;
+    return this->locate( x, p ) ? Channel( p, c ) : 0;
 }
 
 } // end of namespace qiv

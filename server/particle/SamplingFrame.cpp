@@ -256,9 +256,13 @@ bool SamplingFrame::beginCell( Slot& slot, const uint32_t index, const CropRegio
     }
     *alpha = s.cellOpacityWithRange( a, index, p0 );
     // Only for the colour variables' ranges and current values.
+    if ( m_opacity_of_point )
+    {
+        s.cellColorRangesAtStoredPoint();
+        return true;
+    }
     unsigned char discarded[3] = { 0, 0, 0 };
-    if ( m_opacity_of_point ) s.cellColorWithRangeAtStoredPoint( discarded );
-    else s.cellColorWithRange( discarded, a, index, p0 );
+    s.cellColorWithRange( discarded, a, index, p0 );
     return true;
 }
 

@@ -423,6 +423,7 @@ const TransferFunctionSynthesizer::Plan& TransferFunctionSynthesizer::plan()
     m_plan.color_function.compile( m_color_function );
     m_color_table.assign( 3 * m_plan.color.size(), 0 );
     m_color_lookup = LookupUnknown;
+    m_color_bytes_finite = FiniteUnknown;
     std::fill( m_color_bytes, m_color_bytes + 256, NotEvaluated );
     m_node_numbers.assign( 1 + 2 * m_plan.opacity.size(), 0.0f );
     m_stored_expressions.clear();
@@ -477,21 +478,32 @@ __attribute__( ( always_inline ) ) inline void TransferFunctionSynthesizer::stor
 }
 
 template <bool Record>
+float TransferFunctionSynthesizer::memberValue( TransferFunctionSlot& s, const int first_line )
+{
+    const float e = static_cast<float>( this->evaluateExpression( s ) );
+    checkNaNInf( e, SourceName, first_line );
+    if ( Record )
+    {
+        s.range.add( e );
+        this->slotNode( s.range_node, s.range_name )->setValue( static_cast<double>( e ) );
+    }
+    return e;
+}
+
+float TransferFunctionSynthesizer::ClampedToMap( const TransferFunctionSlot& s, const float e )
+{
+    // Both maps of a transfer function carry the same range; the colour map's bounds it.
+    const qiv::ColorMap& color_map = s.function->colorMap();
+    return Clamped( e, color_map.minValue(), color_map.maxValue() );
+}
+
+template <bool Record>
 float TransferFunctionSynthesizer::evaluateOpacity( const int first_line, const int second_line, float* kept )
 {
     for ( TransferFunctionSlot& s : m_plan.opacity )
     {
-        const float e = static_cast<float>( this->evaluateExpression( s ) );
-        checkNaNInf( e, SourceName, first_line );
-        if ( Record )
-        {
-            s.range.add( e );
-            this->slotNode( s.range_node, s.range_name )->setValue( static_cast<double>( e ) );
-        }
-        // Both maps of a transfer function carry the same range; the colour map's bounds it.
-        const qiv::ColorMap& color_map = s.function->colorMap();
-        const float clamped = Clamped( e, color_map.minValue(), color_map.maxValue() );
-        const float a = s.function->opacityMap().at( clamped );
+        const float e = this->memberValue<Record>( s, first_line );
+        const float a = s.function->opacityMap().at( ClampedToMap( s, e ) );
         this->slotNode( s.node, *s.name )->setValue( static_cast<double>( a ) );
         if ( kept )
         {
@@ -522,6 +534,58 @@ int16_t TransferFunctionSynthesizer::colorChannel( FuncParser::FunctionCore* nod
     return static_cast<int16_t>( ChannelByte( x ) );
 }
 
+bool TransferFunctionSynthesizer::colorLookupUsable()
+{
+    if ( m_color_lookup == LookupNotUsable || m_plan.color.size() != 1 ) return false;
+    TransferFunctionSlot& s = m_plan.color[0];
+    FuncParser::FunctionCore* node = this->slotNode( s.node, *s.name );
+    if ( m_color_lookup == LookupUnknown )
+    {
+        const FuncParser::FunctionCore* const reads[1] = { node };
+        m_color_lookup = m_plan.color_function.readsOnly( reads, 1 ) ? LookupUsable : LookupNotUsable;
+    }
+    return m_color_lookup == LookupUsable;
+}
+
+bool TransferFunctionSynthesizer::colorBytesAllFinite()
+{
+    if ( m_color_bytes_finite != FiniteUnknown ) return m_color_bytes_finite == FiniteAll;
+    m_color_bytes_finite = FiniteNotAll;
+    if ( this->colorLookupUsable() )
+    {
+        // Evaluating the entries no colour has used yet changes only the member's variable, put back.
+        FuncParser::FunctionCore* node = m_plan.color[0].node;
+        const double value = node->value();
+        m_color_bytes_finite = FiniteAll;
+        for ( int entry = 0; entry < 256; ++entry )
+        {
+            int16_t& byte = m_color_bytes[entry];
+            if ( byte == NotEvaluated ) byte = this->colorChannel( node, static_cast<unsigned char>( entry ) );
+            if ( byte == NotFinite ) m_color_bytes_finite = FiniteNotAll;
+        }
+        node->setValue( value );
+    }
+    return m_color_bytes_finite == FiniteAll;
+}
+
+void TransferFunctionSynthesizer::cellColorRangesAtStoredPoint()
+{
+    this->plan();
+    if ( m_color_bytes_finite != FiniteAll )
+    {
+        // The whole colour, until a first one has found every variable and decided the lookup.
+        unsigned char discarded[3];
+        this->evaluateColor<true>( discarded, 1039, 1077 );
+        this->colorBytesAllFinite();
+        return;
+    }
+    // No channel can fail, and only the last one's entry stays behind, in the member's variable.
+    TransferFunctionSlot& s = m_plan.color[0];
+    const float e = this->memberValue<true>( s, 1039 );
+    const unsigned char blue = s.function->colorMap().channelAt( ClampedToMap( s, e ), 2 );
+    s.node->setValue( ChannelQuotients.value[blue] );
+}
+
 template <bool Record>
 void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int first_line, const int second_line )
 {
@@ -529,50 +593,33 @@ void TransferFunctionSynthesizer::evaluateColor( unsigned char* rgb, const int f
     for ( size_t t = 0; t < m_plan.color.size(); ++t )
     {
         TransferFunctionSlot& s = m_plan.color[t];
-        const float e = static_cast<float>( this->evaluateExpression( s ) );
-        checkNaNInf( e, SourceName, first_line );
-        if ( Record )
-        {
-            s.range.add( e );
-            this->slotNode( s.range_node, s.range_name )->setValue( static_cast<double>( e ) );
-        }
-        const qiv::ColorMap& color_map = s.function->colorMap();
-        color_map.at( Clamped( e, color_map.minValue(), color_map.maxValue() ), table + 3 * t );
+        s.function->colorMap().at( ClampedToMap( s, this->memberValue<Record>( s, first_line ) ), table + 3 * t );
     }
     // The channels stay in registers until rgb is written: bytes stored one by one and copied on as
     // wider words would stall on every particle.
-    if ( m_color_lookup != LookupNotUsable && m_plan.color.size() == 1 )
+    if ( this->colorLookupUsable() )
     {
-        TransferFunctionSlot& s = m_plan.color[0];
-        FuncParser::FunctionCore* node = this->slotNode( s.node, *s.name );
-        if ( m_color_lookup == LookupUnknown )
-        {
-            const FuncParser::FunctionCore* const reads[1] = { node };
-            m_color_lookup = m_plan.color_function.readsOnly( reads, 1 ) ? LookupUsable : LookupNotUsable;
-        }
-        if ( m_color_lookup == LookupUsable )
-        {
-            const auto channel = [&]( const unsigned char entry ) {
-                int16_t& byte = m_color_bytes[entry];
-                if ( byte == NotEvaluated ) byte = this->colorChannel( node, entry );
-                if ( byte == NotFinite )
-                {
-                    // The variable as the channel that failed left it.
-                    this->colorChannel( node, entry );
-                    ThrowNaNInf( SourceName, second_line );
-                }
-                return static_cast<unsigned char>( byte );
-            };
-            const unsigned char red = channel( table[0] );
-            const unsigned char green = channel( table[1] );
-            const unsigned char blue = channel( table[2] );
-            // The variable as the last channel leaves it.
-            node->setValue( ChannelQuotients.value[table[2]] );
-            rgb[0] = red;
-            rgb[1] = green;
-            rgb[2] = blue;
-            return;
-        }
+        FuncParser::FunctionCore* node = m_plan.color[0].node;
+        const auto channel = [&]( const unsigned char entry ) {
+            int16_t& byte = m_color_bytes[entry];
+            if ( byte == NotEvaluated ) byte = this->colorChannel( node, entry );
+            if ( byte == NotFinite )
+            {
+                // The variable as the channel that failed left it.
+                this->colorChannel( node, entry );
+                ThrowNaNInf( SourceName, second_line );
+            }
+            return static_cast<unsigned char>( byte );
+        };
+        const unsigned char red = channel( table[0] );
+        const unsigned char green = channel( table[1] );
+        const unsigned char blue = channel( table[2] );
+        // The variable as the last channel leaves it.
+        node->setValue( ChannelQuotients.value[table[2]] );
+        rgb[0] = red;
+        rgb[1] = green;
+        rgb[2] = blue;
+        return;
     }
     const auto channel = [&]( const int c ) {
         for ( size_t t = 0; t < m_plan.color.size(); ++t )

@@ -159,6 +159,9 @@ public:
     // same kind of component values (cellOpacityWithRange, opacityAtPoint), without storing them again:
     // only for a definition whose opacityDependsOnlyOnPoint, where an opacity writes none of them.
     unsigned char* cellColorWithRangeAtStoredPoint( unsigned char* rgb );
+    // The same for a caller that does not use the colour: the ranges and the variables end as with it,
+    // and it fails where it would, but channels that cannot fail and are not left behind are skipped.
+    void cellColorRangesAtStoredPoint();
     unsigned char* colorAtStoredPoint( unsigned char* rgb );
     void accumulateNodeRanges( Cell& cell, uint32_t index, uint64_t nnodes );
     // The same, passing over nodes (ids: the cell's node ids) whose values are recorded already; only for
@@ -296,6 +299,15 @@ private:
     int16_t colorChannel( FuncParser::FunctionCore* node, unsigned char entry );
     template <bool Record>
     void evaluateColor( unsigned char* rgb, int first_line, int second_line );
+    // A member's expression value, checked; Record: its range and range variable take it.
+    template <bool Record>
+    float memberValue( TransferFunctionSlot& slot, int first_line );
+    // The value a member's maps are looked up at.
+    static float ClampedToMap( const TransferFunctionSlot& slot, float e );
+    // Whether the colour is looked up per channel entry (see m_color_lookup); decides it at first call.
+    bool colorLookupUsable();
+    // Whether the lookup can give every entry's byte: all 256 are then evaluated.
+    bool colorBytesAllFinite();
     void recordRanges( std::vector<TransferFunctionSlot>& slots );
     // The variable expressions evaluated at one node, in map order, stored at once.
     void evaluateVariableExpressions();
@@ -341,6 +353,13 @@ private:
     static constexpr int16_t NotFinite = -2;
     ColorLookup m_color_lookup = LookupUnknown;
     int16_t m_color_bytes[256] = {};
+    enum ColorBytesFinite
+    {
+        FiniteUnknown,
+        FiniteAll,
+        FiniteNotAll
+    };
+    ColorBytesFinite m_color_bytes_finite = FiniteUnknown;
     // Numbers of one node evaluation for the node cache.
     std::vector<float> m_node_numbers;
     // The variable expressions with the nodes they are stored in, in map order; made again when the map

@@ -41,6 +41,15 @@ qiv::ColorMap DefaultMap( uint64_t resolution, float min, float max )
 const RGBColor Black( 0, 0, 0 );
 const RGBColor White( 255, 255, 255 );
 
+// Each byte computed alone is the byte of the whole colour.
+void ExpectChannelsAlone( const qiv::ColorMap& map, const float x )
+{
+    const RGBColor rgb = map.at( x );
+    EXPECT_EQ( rgb.r(), map.channelAt( x, 0 ) ) << "x = " << x;
+    EXPECT_EQ( rgb.g(), map.channelAt( x, 1 ) ) << "x = " << x;
+    EXPECT_EQ( rgb.b(), map.channelAt( x, 2 ) ) << "x = " << x;
+}
+
 } // end of anonymous namespace
 
 TEST( HSVColor, ToRGB )
@@ -182,6 +191,7 @@ TEST( ColorMap, TablesFromPoints )
     EXPECT_EQ( White, map.points().back().color );
 }
 
+
 TEST( ColorMap, Lookup )
 {
     // Handmade table: rising, falling and mixed channels.
@@ -202,7 +212,11 @@ TEST( ColorMap, Lookup )
         { 1.9f, RGBColor( 19, 110, 25 ) }, { 0.01f, RGBColor( 0, 2, 2 ) }, { nan, Black },
         { std::nextafter( 2.0f, 0.0f ), RGBColor( 20, 100, 0 ) },
     };
-    for ( const Case& c : cases ) EXPECT_EQ( c.rgb, map.at( c.x ) ) << "x = " << c.x;
+    for ( const Case& c : cases )
+    {
+        EXPECT_EQ( c.rgb, map.at( c.x ) ) << "x = " << c.x;
+        ExpectChannelsAlone( map, c.x );
+    }
 
     // Interpolation on the default ramp: between entries 100 (0, 255, 110) and 101 (0, 255, 106).
     const qiv::ColorMap ramp = DefaultMap( 256, 0.0f, 255.0f );
@@ -223,12 +237,20 @@ TEST( ColorMap, SmallAndMismatchedTablesStayInBounds )
     qiv::ColorMap empty( 0, 0.0f, 1.0f );
     empty.create();
     EXPECT_EQ( 0u, empty.table().size() );
-    for ( float x : xs ) EXPECT_EQ( Black, empty.at( x ) );
+    for ( float x : xs )
+    {
+        EXPECT_EQ( Black, empty.at( x ) );
+        ExpectChannelsAlone( empty, x );
+    }
 
     qiv::ColorMap one( 1, 0.0f, 1.0f );
     one.create();
     ASSERT_EQ( 3u, one.table().size() );
-    for ( float x : xs ) EXPECT_EQ( RGBColor( 255, 0, 0 ), one.at( x ) );
+    for ( float x : xs )
+    {
+        EXPECT_EQ( RGBColor( 255, 0, 0 ), one.at( x ) );
+        ExpectChannelsAlone( one, x );
+    }
 
     qiv::ColorMap one_point( 1, 0.0f, 1.0f );
     one_point.addPoint( 0.0f, 7, 8, 9 );

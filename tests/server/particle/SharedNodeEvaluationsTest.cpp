@@ -100,12 +100,16 @@ TEST( SharedNodeEvaluations, GiveWhatEvaluatingEveryNodeGives )
         std::string full_expression;
         std::string full_color;
         bool fails;
+        std::string color = "T";
     };
     const Case cases[] = {
         { "ramp", "q1", "q1+0*T", "T+0*X", false },
         { "moved ramp", "q1*0.5+X*0.25", "q1*0.5+X*0.25+0*T", "T+0*X", false },
         // The node at the origin has q1 = 0: the first node evaluation there fails the job.
         { "failing node", "log(q1)", "log(q1)+0*T", "T+0*X", true },
+        // A colour channel below byte 128 is not a number: the cell colours fail as the particles' would.
+        { "failing colour", "q1", "q1+0*T", "log(T-0.5)+0*X", true, "log(T-0.5)" },
+        { "colour of a product", "q1", "q1+0*T", "T*T*0.5+0*X", false, "T*T*0.5" },
     };
     glim::UnstructuredVolumeObject volume;
     particle_test::TetraGrid( volume, 4 );
@@ -114,7 +118,7 @@ TEST( SharedNodeEvaluations, GiveWhatEvaluatingEveryNodeGives )
         for ( const char letter : { 'u', 'm', 'r' } )
         {
             SCOPED_TRACE( std::string( c.name ) + " " + letter );
-            const auto kept = Definition( c.expression, "T", "T" );
+            const auto kept = Definition( c.expression, c.color, "T" );
             const auto full = Definition( c.full_expression, c.full_color, "T" );
             ASSERT_TRUE( kept->opacityDependsOnlyOnPoint() );
             ASSERT_TRUE( kept->nodeRangesDependOnlyOnPoint() );

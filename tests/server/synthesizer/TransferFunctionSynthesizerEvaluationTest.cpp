@@ -611,3 +611,62 @@ TEST( SynthesizerEvaluation, LookedUpChannelsBehaveAsEvaluatedOnes )
         EXPECT_EQ( t->variableValue( "C1" ), static_cast<float>( 162 / 255.0 ) );
     }
 }
+
+// A cell colour taken only for its ranges and variables, after the cell opacity at the same point:
+// every variable, range and failure as the whole colour gives, including the member's variable that
+// the last channel leaves and the colours of the particles after it.
+TEST( SynthesizerEvaluation, CellColourRangesAloneEndAsTheWholeColour )
+{
+    TetraVolume v;
+    Tetra cell( &v.volume );
+    // Colour member C (q2 here, q1 - 0.25 in cell 1) beside opacity member O; the colour's expression
+    // reads what the previous colour left in C.
+    const char* const texts[] = { "C", "sqrt(C)", "C*C*0.5", "sqrt(C-0.6)", "log(C-0.3)" };
+    for ( const char* text : texts )
+    {
+        SCOPED_TRACE( text );
+        Definition d = OpacityDefinition( { { "O", "q1", Ramp() } }, "O" );
+        const Definition colors = ColorDefinition( { { "C", "q2+C*0.125", Ramp() } }, text );
+        d.color = colors.color;
+        d.color_variables = colors.color_variables;
+        d.expressions.insert( colors.expressions.begin(), colors.expressions.end() );
+        d.color_text = colors.color_text;
+        const auto alone = d.make();
+        const auto whole = d.make();
+        ASSERT_TRUE( alone->opacityDependsOnlyOnPoint() );
+        for ( int round = 0; round < 3; ++round )
+        {
+            for ( uint32_t c = 0; c < 2; ++c )
+            {
+                cell.bind( c, 0 );
+                std::string failures[2];
+                Rgb particle[2] = { { { 0, 0, 0 } }, { { 0, 0, 0 } } };
+                int k = 0;
+                for ( TransferFunctionSynthesizer* s : { alone.get(), whole.get() } )
+                {
+                    try
+                    {
+                        s->cellOpacityWithRange( cell, c, Point( 0, 0, 0 ) );
+                        if ( s == alone.get() ) s->cellColorRangesAtStoredPoint();
+                        else s->cellColorWithRangeAtStoredPoint( particle[1].c );
+                        s->opacityAtPoint( cell, c, Point( 0.5f, 0, 0 ) );
+                        s->colorAtStoredPoint( particle[k].c );
+                    }
+                    catch ( const TransferFunctionSynthesizer::NumericException& e )
+                    {
+                        failures[k] = e.what();
+                    }
+                    ++k;
+                }
+                EXPECT_EQ( failures[0], failures[1] );
+                EXPECT_EQ( particle[0], particle[1] );
+                for ( const char* name : { "C", "C_var_c", "O", "O_var_o" } )
+                {
+                    EXPECT_EQ( alone->variableValue( name ), whole->variableValue( name ) ) << name;
+                }
+                EXPECT_EQ( alone->variableRange().minimum(), whole->variableRange().minimum() );
+                EXPECT_EQ( alone->variableRange().maximum(), whole->variableRange().maximum() );
+            }
+        }
+    }
+}
