@@ -193,3 +193,47 @@ TEST( FrequencyTable, PartialTablesSumToTheWholeTable )
     EXPECT_EQ( whole.binCount( 1 ), fewer.binCount( 1 ) );
     EXPECT_EQ( 0u, fewer.binCount( 2 ) );
 }
+
+// Values on and beside every bin edge, from ranges of several sizes: each lands in the bin of the
+// rounded quotient (value - minimum) / width, whatever way the table finds it.
+TEST( FrequencyTable, ValuesAtBinEdgesLandInTheQuotientsBin )
+{
+    struct Range
+    {
+        float minimum, maximum;
+        uint64_t nbins;
+    };
+    const Range ranges[] = { { 0, 1, 256 },      { -7.116808f, 2.3697379f, 256 }, { -1.5f, 2.25f, 16 },
+                             { 1e-30f, 3e-30f, 7 }, { -3e38f, 3e38f, 256 },       { 1000, 1000.1f, 1000 },
+                             { 0, 1, 2 } };
+    for ( const Range& r : ranges )
+    {
+        const double minimum = r.minimum, maximum = r.maximum;
+        const double width = ( maximum - minimum ) / static_cast<double>( r.nbins - 1 );
+        std::vector<float> values;
+        for ( uint64_t k = 0; k < r.nbins; ++k )
+        {
+            const float edge = static_cast<float>( minimum + width * static_cast<double>( k ) );
+            float below = edge, above = edge;
+            for ( int step = 0; step < 3; ++step )
+            {
+                values.push_back( below );
+                values.push_back( above );
+                below = std::nextafter( below, -kInf );
+                above = std::nextafter( above, kInf );
+            }
+        }
+        std::vector<uint64_t> expected( r.nbins, 0 );
+        for ( const float value : values )
+        {
+            const double v = value;
+            if ( !( v >= minimum && v <= maximum ) ) continue;
+            const double q = ( v - minimum ) / width;
+            const uint64_t last = r.nbins - 1;
+            ++expected[q >= static_cast<double>( last ) ? last : q > 0.0 ? static_cast<uint64_t>( q ) : 0];
+        }
+        glim::FrequencyTable t = MakeTable( r.minimum, r.maximum, r.nbins );
+        for ( const float value : values ) t.add( value );
+        for ( uint64_t b = 0; b < r.nbins; ++b ) EXPECT_EQ( expected[b], t.binCount( b ) ) << r.minimum << " bin " << b;
+    }
+}
