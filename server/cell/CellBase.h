@@ -308,12 +308,14 @@ protected:
             lt = lt + detail::CellValue<T>::Product( dt[i], m_scalars[i] );
             lu = lu + detail::CellValue<T>::Product( du[i], m_scalars[i] );
         }
-        return GradientFrom( this->jacobianOver( n ), ls, lt, lu );
+        qiv::Matrix33<float> j = this->jacobianOver( n );
+        return GradientFrom( j, ls, lt, lu );
     }
 
-    // The global gradient from the Jacobian and the value's derivatives by the local coordinates; zero
-    // for a cell too flat to invert.
-    static qiv::Vector3<float> GradientFrom( qiv::Matrix33<float> j, const float ls, const float lt, const float lu )
+    // The global gradient from the Jacobian, inverted in place, and the value's derivatives by the local
+    // coordinates; zero for a cell too flat to invert. Not a copy of the Jacobian: its numbers, stored
+    // one by one, would be read back as wider words, which waits for the stores.
+    static qiv::Vector3<float> GradientFrom( qiv::Matrix33<float>& j, const float ls, const float lt, const float lu )
     {
         float det = 0.0f;
         j.invert( &det );
