@@ -294,10 +294,10 @@ TEST( TetrahedralCellTest, GradientIsTheGeneralOneBitForBit )
     const std::vector<float> unit = { 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0 };
     const std::vector<float> skew = { 3.5f, -0.25f, 1, -0.0f, 2, 0.5f, 0.125f, 0, -1.75f, -0.0f, -0.0f, 0 };
     const std::vector<std::vector<float>> values = {
-        { 1, 2, 3, 0 },       { -0.0f, -0.0f, -0.0f, -0.0f }, { -0.0f, -0.0f, -0.0f, 0 }, { 0, -0.0f, 0, -0.0f },
-        { -0.0f, 0, -0.0f, 0 },
-        { 5, 5, 5, 5 },       { inf, 1, 2, 3 },               { 1, -inf, 2, 3 },       { 1, 2, 3, inf },
-        { nan, 1, 2, 3 },     { 3e38f, -3e38f, 3e38f, -3e38f }, { 1e-45f, -1e-45f, 0, -0.0f },
+        { 1, 2, 3, 0 },          { -0.0f, -0.0f, -0.0f, -0.0f },   { -0.0f, -0.0f, -0.0f, 0 },
+        { 0, -0.0f, 0, -0.0f },  { -0.0f, 0, -0.0f, 0 },           { 5, 5, 5, 5 },
+        { inf, 1, 2, 3 },        { 1, -inf, 2, 3 },                { 1, 2, 3, inf },
+        { nan, 1, 2, 3 },        { 3e38f, -3e38f, 3e38f, -3e38f }, { 1e-45f, -1e-45f, 0, -0.0f },
     };
     for ( const auto& c : { unit, skew } )
     {
@@ -318,4 +318,3 @@ TEST( TetrahedralCellTest, GradientIsTheGeneralOneBitForBit )
     far[1] = nan;
     ExpectGeneralGradient<float>( far, { 1, 2, 3, 4 } );
 }
-

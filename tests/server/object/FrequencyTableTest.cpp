@@ -195,7 +195,7 @@ TEST( FrequencyTable, PartialTablesSumToTheWholeTable )
 }
 
 // Values on and beside every bin edge, from ranges of several sizes: each lands in the bin of the
-// rounded quotient (value - minimum) / width, whatever way the table finds it.
+// quotient (value - minimum) / width as rounded, also where the rounding carries it across an edge.
 TEST( FrequencyTable, ValuesAtBinEdgesLandInTheQuotientsBin )
 {
     struct Range
